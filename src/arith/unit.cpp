@@ -1,0 +1,37 @@
+#include "arith/unit.h"
+
+#include "time/text.h"
+
+namespace varnel {
+namespace {
+
+struct UnitName {
+  std::string_view name;
+  TimeUnit unit;
+};
+
+constexpr UnitName kAccepted[] = {
+    {"ms", TimeUnit::Millisecond}, {"millisecond", TimeUnit::Millisecond}, {"milliseconds", TimeUnit::Millisecond},
+    {"s", TimeUnit::Second},       {"sec", TimeUnit::Second},              {"second", TimeUnit::Second},
+    {"seconds", TimeUnit::Second}, {"m", TimeUnit::Minute},                {"min", TimeUnit::Minute},
+    {"minute", TimeUnit::Minute},  {"minutes", TimeUnit::Minute},          {"h", TimeUnit::Hour},
+    {"hour", TimeUnit::Hour},      {"hours", TimeUnit::Hour},              {"d", TimeUnit::Day},
+    {"day", TimeUnit::Day},        {"days", TimeUnit::Day},                {"w", TimeUnit::Week},
+    {"week", TimeUnit::Week},      {"weeks", TimeUnit::Week},              {"mo", TimeUnit::Month},
+    {"month", TimeUnit::Month},    {"months", TimeUnit::Month},            {"q", TimeUnit::Quarter},
+    {"quarter", TimeUnit::Quarter}, {"quarters", TimeUnit::Quarter},       {"y", TimeUnit::Year},
+    {"year", TimeUnit::Year},      {"years", TimeUnit::Year},
+};
+
+}  // namespace
+
+Result<TimeUnit> parse_unit(std::string_view text) {
+  const std::string_view s = text::trim(text);
+  for (const UnitName& u : kAccepted)
+    if (text::equals_lower(s, u.name)) return u.unit;
+  return TimeError::with_text(ErrorKind::InvalidUnit, text);
+}
+
+std::vector<std::string> supported_units() { return {std::begin(kUnitNames), std::end(kUnitNames)}; }
+
+}  // namespace varnel

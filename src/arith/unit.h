@@ -1,0 +1,25 @@
+// Units of time named by callers: "ms", "Days ", "M" (minute: letters are
+// lower-cased before matching, so month is only "mo"/"month"/"months").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "module/time_error.h"
+
+namespace varnel {
+
+// Finest to coarsest; the numeric value is the position in supported_units().
+enum class TimeUnit : uint8_t { Millisecond, Second, Minute, Hour, Day, Week, Month, Quarter, Year };
+
+inline constexpr std::string_view kUnitNames[9] = {"millisecond", "second", "minute", "hour", "day",
+                                                   "week",        "month",  "quarter", "year"};
+
+Result<TimeUnit> parse_unit(std::string_view text);
+
+// The canonical names, finest first.
+std::vector<std::string> supported_units();
+
+}  // namespace varnel

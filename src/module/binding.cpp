@@ -1,0 +1,267 @@
+#include "module/binding.h"
+
+#include <cstring>
+#include <string>
+
+namespace varnel::py {
+
+PyTypeObject* time_type = nullptr;
+PyTypeObject* duration_type = nullptr;
+
+namespace {
+
+// "'a'", "'a' and 'b'", "'a', 'b', and 'c'"
+std::string quoted_list(const char* const* names, const Py_ssize_t* idx, Py_ssize_t count) {
+  std::string out;
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    if (i > 0) out += count == 2 ? " and " : (i == count - 1 ? ", and " : ", ");
+    out += '\'';
+    out += names[idx[i]];
+    out += '\'';
+  }
+  return out;
+}
+
+// The type's __name__: the part of tp_name after the last dot.
+const char* short_type_name(PyTypeObject* tp) {
+  const char* name = tp->tp_name;
+  const char* dot = std::strrchr(name, '.');
+  return dot ? dot + 1 : name;
+}
+
+}  // namespace
+
+bool bind_args(const char* qualname, const char* const* names, Py_ssize_t n, PyObject* const* args,
+               Py_ssize_t nargs, PyObject* kwnames, PyObject** out) {
+  if (nargs > n) {
+    PyErr_Format(PyExc_TypeError, "%s takes %zd positional arguments but %zd %s given", qualname, n, nargs,
+                 nargs == 1 ? "was" : "were");
+    return false;
+  }
+  for (Py_ssize_t i = 0; i < nargs; ++i) out[i] = args[i];
+  for (Py_ssize_t i = nargs; i < n; ++i) out[i] = nullptr;
+  if (kwnames != nullptr) {
+    const Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);
+    for (Py_ssize_t k = 0; k < nkw; ++k) {
+      PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+      Py_ssize_t slot = -1;
+      for (Py_ssize_t i = 0; i < n; ++i) {
+        if (PyUnicode_CompareWithASCIIString(key, names[i]) == 0) {
+          slot = i;
+          break;
+        }
+      }
+      if (slot < 0) {
+        PyErr_Format(PyExc_TypeError, "%s got an unexpected keyword argument '%U'", qualname, key);
+        return false;
+      }
+      if (out[slot] != nullptr) {
+        PyErr_Format(PyExc_TypeError, "%s got multiple values for argument '%s'", qualname, names[slot]);
+        return false;
+      }
+      out[slot] = args[nargs + k];
+    }
+  }
+  Py_ssize_t missing[16];
+  Py_ssize_t count = 0;
+  for (Py_ssize_t i = 0; i < n && count < 16; ++i)
+    if (out[i] == nullptr) missing[count++] = i;
+  if (count > 0) {
+    const std::string list = quoted_list(names, missing, count);
+    PyErr_Format(PyExc_TypeError, "%s missing %zd required positional %s: %s", qualname, count,
+                 count == 1 ? "argument" : "arguments", list.c_str());
+    return false;
+  }
+  return true;
+}
+
+void prefix_argument_error(const char* name) {
+  if (!PyErr_ExceptionMatches(PyExc_TypeError)) return;
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  PyErr_NormalizeException(&type, &value, &tb);
+  if (tb != nullptr) PyException_SetTraceback(value, tb);
+  Py_XDECREF(type);
+  Py_XDECREF(tb);
+  PyObject* text = PyObject_Str(value);
+  PyObject* msg = text ? PyUnicode_FromFormat("argument '%s': %U", name, text) : nullptr;
+  Py_XDECREF(text);
+  PyObject* exc = msg ? PyObject_CallOneArg(PyExc_TypeError, msg) : nullptr;
+  Py_XDECREF(msg);
+  if (exc == nullptr) {
+    Py_DECREF(value);
+    return;  // the failure to build the new error is pending instead
+  }
+  PyException_SetCause(exc, value);  // steals `value`
+  PyErr_SetObject(PyExc_TypeError, exc);
+  Py_DECREF(exc);
+}
+
+void set_cast_error(PyObject* obj, const char* target) {
+  PyErr_Format(PyExc_TypeError, "'%s' object cannot be cast as '%s'", short_type_name(Py_TYPE(obj)), target);
+}
+
+void raise_time_error(const TimeError& e) {
+  const std::string msg = error_message(e);
+  PyObject* text = PyUnicode_DecodeUTF8(msg.data(), static_cast<Py_ssize_t>(msg.size()), "replace");
+  if (text == nullptr) return;
+  PyErr_SetObject(PyExc_ValueError, text);
+  Py_DECREF(text);
+}
+
+bool load_int(PyObject* o, int64_t* out) {
+  if (PyLong_Check(o)) {
+    const long long v = PyLong_AsLongLong(o);
+    if (v == -1 && PyErr_Occurred()) return false;
+    *out = v;
+    return true;
+  }
+  PyObject* index = PyNumber_Index(o);  // TypeError for float, str, None, ...
+  if (index == nullptr) return false;
+  const long long v = PyLong_AsLongLong(index);
+  Py_DECREF(index);
+  if (v == -1 && PyErr_Occurred()) return false;
+  *out = v;
+  return true;
+}
+
+bool load_text(PyObject* o, std::string_view* out) {
+  if (!PyUnicode_Check(o)) return set_cast_error(o, "str"), false;
+  Py_ssize_t size;
+  const char* data = PyUnicode_AsUTF8AndSize(o, &size);  // UnicodeEncodeError for lone surrogates
+  if (data == nullptr) return false;
+  *out = std::string_view(data, static_cast<size_t>(size));
+  return true;
+}
+
+namespace {
+
+// NumPy's boolean scalar: a type named bool or bool_ of the module numpy.
+bool is_numpy_bool(PyTypeObject* tp) {
+  const char* full = tp->tp_name;
+  const char* name = short_type_name(tp);
+  if (std::strcmp(name, "bool") != 0 && std::strcmp(name, "bool_") != 0) return false;
+  if (name != full) return static_cast<size_t>(name - full) == 6 && std::strncmp(full, "numpy.", 6) == 0;
+  PyObject* mod = PyObject_GetAttrString(reinterpret_cast<PyObject*>(tp), "__module__");
+  if (mod == nullptr) {
+    PyErr_Clear();
+    return false;
+  }
+  const bool match = PyUnicode_Check(mod) && PyUnicode_CompareWithASCIIString(mod, "numpy") == 0;
+  Py_DECREF(mod);
+  return match;
+}
+
+}  // namespace
+
+bool load_bool(PyObject* o, bool* out) {
+  if (o == Py_True) return *out = true, true;
+  if (o == Py_False || o == Py_None) return *out = false, true;
+  PyTypeObject* tp = Py_TYPE(o);
+  if (is_numpy_bool(tp)) {
+    if (tp->tp_as_number == nullptr || tp->tp_as_number->nb_bool == nullptr) {
+      PyErr_Format(PyExc_TypeError, "object of type '%s' does not define a '__bool__' conversion",
+                   short_type_name(tp));
+      return false;
+    }
+    const int v = tp->tp_as_number->nb_bool(o);
+    if (v < 0) return false;
+    *out = v != 0;
+    return true;
+  }
+  set_cast_error(o, "bool");
+  return false;
+}
+
+bool SequenceHolder::take(PyObject* o) {
+  if (PyUnicode_Check(o)) {
+    PyErr_SetString(PyExc_TypeError, "a str cannot be taken as a sequence of items");
+    return false;
+  }
+  if (!PySequence_Check(o)) return set_cast_error(o, "Sequence"), false;
+  // Lists and tuples are used in place; any other sequence is iterated once.
+  held = PySequence_Fast(o, "the sequence cannot be iterated");
+  return held != nullptr;
+}
+
+bool Arg<TextList>::load(PyObject* o) {
+  if (!seq.take(o)) return false;
+  const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.held);
+  PyObject** items_in = PySequence_Fast_ITEMS(seq.held);
+  items.resize(static_cast<size_t>(n));
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if (!load_text(items_in[i], &items[static_cast<size_t>(i)])) return false;
+  return true;
+}
+
+bool Arg<IntList>::load(PyObject* o) {
+  if (!seq.take(o)) return false;
+  const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.held);
+  PyObject** items_in = PySequence_Fast_ITEMS(seq.held);
+  items.resize(static_cast<size_t>(n));
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if (!load_int(items_in[i], &items[static_cast<size_t>(i)])) return false;
+  return true;
+}
+
+PyObject* tuple_call_to_fastcall(PyObject* args, PyObject* kwargs, std::vector<PyObject*>& stack) {
+  const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
+  const Py_ssize_t nkw = PyDict_GET_SIZE(kwargs);
+  stack.reserve(static_cast<size_t>(nargs + nkw));
+  for (Py_ssize_t i = 0; i < nargs; ++i) stack.push_back(PyTuple_GET_ITEM(args, i));
+  PyObject* kwnames = PyTuple_New(nkw);
+  if (kwnames == nullptr) return nullptr;
+  Py_ssize_t pos = 0, k = 0;
+  PyObject *key, *value;
+  while (PyDict_Next(kwargs, &pos, &key, &value)) {
+    Py_INCREF(key);
+    PyTuple_SET_ITEM(kwnames, k++, key);
+    stack.push_back(value);
+  }
+  return kwnames;
+}
+
+PyObject* text_to_py(std::string_view s) {
+  // Nearly every text the library produces is ASCII: copy it straight in.
+  bool ascii = true;
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (!ascii) return PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "replace");
+  PyObject* out = PyUnicode_New(static_cast<Py_ssize_t>(s.size()), 127);
+  if (out != nullptr) std::memcpy(PyUnicode_DATA(out), s.data(), s.size());
+  return out;
+}
+
+PyObject* ints_to_py(const int64_t* v, size_t n) {
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
+  if (list == nullptr) return nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    PyObject* item = PyLong_FromLongLong(v[i]);
+    if (item == nullptr) {
+      Py_DECREF(list);
+      return nullptr;
+    }
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
+  }
+  return list;
+}
+
+PyObject* texts_to_py(const std::vector<std::string>& v) {
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(v.size()));
+  if (list == nullptr) return nullptr;
+  for (size_t i = 0; i < v.size(); ++i) {
+    PyObject* item = text_to_py(v[i]);
+    if (item == nullptr) {
+      Py_DECREF(list);
+      return nullptr;
+    }
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
+  }
+  return list;
+}
+
+}  // namespace varnel::py

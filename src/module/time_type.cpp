@@ -1,0 +1,87 @@
+// The VarnelTime class: its record, constructor, repr and method table.
+#include <string>
+
+#include "arith/unit.h"
+#include "module/binding.h"
+#include "parse/constructors.h"
+
+namespace varnel::py {
+namespace {
+
+// Accessors of the record itself.
+int64_t time_unix_ms(const Time& t) { return t.utc_ms; }
+int64_t time_unix(const Time& t) { return unix_seconds(t); }
+std::string time_zone_name(const Time& t) { return std::string(tz::zone_name(t.zone)); }
+bool time_is_valid(const Time& t) { return is_valid(t); }
+bool time_is_utc(const Time& t) { return is_utc(t); }
+Time time_clone(const Time& t) { return t; }
+Result<std::string> time_to_iso(const Time& t) { return to_iso(t); }
+Result<std::array<int64_t, 7>> time_to_array(const Time& t) { return to_array(t); }
+Result<int64_t> time_utc_offset(const Time& t) { return utc_offset(t); }
+Result<bool> time_is_dst(const Time& t) { return is_dst(t); }
+Result<Time> time_to_timezone(const Time& t, std::string_view timezone) { return to_timezone(t, timezone); }
+
+PyMethodDef* method_table() {
+  static PyMethodDef table[] = {
+      // Static constructors.
+      static_method<kTime, "now", time_now, "timezone">(),
+      static_method<kTime, "parse", time_parse, "input", "timezone">(),
+      static_method_doc<kTime, "parse_batch",
+                        "Batch parse ISO/naive datetime strings and return unix timestamps (ms).",
+                        time_parse_batch, "inputs", "timezone">(),
+      static_method<kTime, "from_array", time_from_array, "components", "timezone">(),
+      static_method<kTime, "from_unix_ms", time_from_unix_ms, "unix_ms", "timezone">(),
+      static_method<kTime, "from_unix", time_from_unix, "unix_seconds", "timezone">(),
+      // Without arguments.
+      method<kTime, "to_iso", time_to_iso>(),
+      method<kTime, "unix_ms", time_unix_ms>(),
+      method<kTime, "unix", time_unix>(),
+      method<kTime, "value_of", time_unix_ms>(),
+      method<kTime, "timezone", time_zone_name>(),
+      method<kTime, "to_array", time_to_array>(),
+      method<kTime, "utc_offset", time_utc_offset>(),
+      method<kTime, "is_utc", time_is_utc>(),
+      method<kTime, "is_dst", time_is_dst>(),
+      method<kTime, "is_valid", time_is_valid>(),
+      method<kTime, "clone_time", time_clone>(),
+      // With arguments.
+      method<kTime, "to_timezone", time_to_timezone, "timezone">(),
+      {nullptr, nullptr, 0, nullptr},
+  };
+  return table;
+}
+
+PyObject* time_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
+  return call_from_tuple<kTime, "__new__", time_construct, "input", "timezone">(args, kwargs);
+}
+
+PyObject* time_repr(PyObject* self) { return text_to_py(repr(reinterpret_cast<TimeObject*>(self)->value)); }
+
+void time_dealloc(PyObject* self) {
+  PyTypeObject* tp = Py_TYPE(self);
+  PyObject_Free(self);
+  Py_DECREF(tp);
+}
+
+}  // namespace
+
+PyObject* new_time(const Time& t) {
+  TimeObject* obj = PyObject_New(TimeObject, time_type);
+  if (obj != nullptr) obj->value = t;
+  return reinterpret_cast<PyObject*>(obj);
+}
+
+PyTypeObject* create_time_type() {
+  static PyType_Slot slots[] = {
+      {Py_tp_new, reinterpret_cast<void*>(time_new)},
+      {Py_tp_repr, reinterpret_cast<void*>(time_repr)},
+      {Py_tp_dealloc, reinterpret_cast<void*>(time_dealloc)},
+      {Py_tp_doc, const_cast<char*>("VarnelTime(input, timezone)\n--\n\n")},
+      {Py_tp_methods, method_table()},
+      {0, nullptr},
+  };
+  static PyType_Spec spec = {"builtins.VarnelTime", sizeof(TimeObject), 0, kValueTypeFlags, slots};
+  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+}
+
+}  // namespace varnel::py

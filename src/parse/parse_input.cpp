@@ -1,0 +1,208 @@
+#include "parse/parse_input.h"
+
+#include "time/text.h"
+#include "time/time_value.h"
+
+namespace varnel {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads exactly `n` ASCII digits at s[i].
+bool fixed_digits(std::string_view s, size_t& i, int n, int& out) {
+  if (s.size() - i < static_cast<size_t>(n)) return false;
+  int v = 0;
+  for (int k = 0; k < n; ++k) {
+    const char c = s[i + static_cast<size_t>(k)];
+    if (!is_digit(c)) return false;
+    v = v * 10 + (c - '0');
+  }
+  i += static_cast<size_t>(n);
+  out = v;
+  return true;
+}
+
+// Form 1: RFC 3339 with a mandatory offset. Result in UTC milliseconds.
+bool parse_rfc3339(std::string_view s, int64_t& out) {
+  size_t i = 0;
+  int year, month, day, hour, minute, second;
+  if (!fixed_digits(s, i, 4, year) || i >= s.size() || s[i++] != '-') return false;
+  if (!fixed_digits(s, i, 2, month) || i >= s.size() || s[i++] != '-') return false;
+  if (!fixed_digits(s, i, 2, day) || i >= s.size()) return false;
+  const char sep = s[i++];
+  if (sep != 'T' && sep != 't' && sep != ' ') return false;
+  if (!fixed_digits(s, i, 2, hour) || i >= s.size() || s[i++] != ':') return false;
+  if (!fixed_digits(s, i, 2, minute) || i >= s.size() || s[i++] != ':') return false;
+  if (!fixed_digits(s, i, 2, second)) return false;
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month_of(year, month)) return false;
+  if (hour > 23 || minute > 59 || second > 60) return false;
+  int ms = 0;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    const size_t start = i;
+    int scale = 100;
+    while (i < s.size() && is_digit(s[i])) {
+      // Only the first three digits reach the millisecond; the rest are read and dropped.
+      if (scale > 0) ms += (s[i] - '0') * scale;
+      scale /= 10;
+      ++i;
+    }
+    if (i == start) return false;
+  }
+  if (i >= s.size()) return false;
+  int offset_s = 0;
+  if (s[i] == 'Z' || s[i] == 'z') {
+    ++i;
+  } else {
+    int sign;
+    if (s[i] == '+') {
+      sign = 1;
+      ++i;
+    } else if (s[i] == '-') {
+      sign = -1;
+      ++i;
+    } else if (s.substr(i, 3) == "\xE2\x88\x92") {  // U+2212 MINUS SIGN
+      sign = -1;
+      i += 3;
+    } else {
+      return false;
+    }
+    int oh, om;
+    if (!fixed_digits(s, i, 2, oh) || i >= s.size() || s[i++] != ':') return false;
+    if (i >= s.size() || s[i] < '0' || s[i] > '5' || !fixed_digits(s, i, 2, om)) return false;
+    if (oh > 23) return false;
+    offset_s = sign * (oh * 3600 + om * 60);
+  }
+  if (i != s.size()) return false;
+  // Second 60 is second 59 plus one second: the instant of the following second.
+  const int64_t secs = days_from_civil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 +
+                       second - offset_s;
+  out = secs * kMsPerSecond + ms;
+  return true;
+}
+
+// The naive patterns, as element strings:
+//   Y year, m month, d day, H hour, M minute, S second, f optional ".mmm",
+//   ' ' any run of white space (possibly empty), other characters literal.
+constexpr std::string_view kNaivePatterns[] = {
+    "Y-m-dTH:M:Sf", "Y-m-d H:M:Sf", "Y-m-dTH:M:S", "Y-m-d H:M:S", "Y-m-dTH:M", "Y-m-d H:M", "Y-m-d",
+};
+
+struct NaiveFields {
+  int64_t year = 0;
+  int month = 1, day = 1, hour = 0, minute = 0, second = 0, ms = 0;
+};
+
+void skip_space(std::string_view s, size_t& i) {
+  size_t n;
+  while (i < s.size() && (n = text::space_at(s, i)) != 0) i += n;
+}
+
+// One or up to `max` digits (greedy).
+bool some_digits(std::string_view s, size_t& i, int max, int64_t& out) {
+  int64_t v = 0;
+  int n = 0;
+  while (n < max && i < s.size() && is_digit(s[i])) {
+    v = v * 10 + (s[i] - '0');
+    ++i;
+    ++n;
+  }
+  out = v;
+  return n > 0;
+}
+
+bool match_naive(std::string_view pattern, std::string_view s, NaiveFields& f) {
+  size_t i = 0;
+  int64_t v;
+  for (char e : pattern) {
+    switch (e) {
+      case 'Y': {
+        skip_space(s, i);
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+          const bool neg = s[i] == '-';
+          ++i;
+          // Any number of digits; anything beyond seven digits is outside the
+          // supported years anyway, so stop accumulating before int64 overflows.
+          int64_t y = 0;
+          const size_t start = i;
+          while (i < s.size() && is_digit(s[i])) {
+            if (y < 100000000) y = y * 10 + (s[i] - '0');
+            ++i;
+          }
+          if (i == start) return false;
+          f.year = neg ? -y : y;
+        } else {
+          if (!some_digits(s, i, 4, v)) return false;
+          f.year = v;
+        }
+        break;
+      }
+      case 'm':
+      case 'd':
+      case 'H':
+      case 'M':
+      case 'S': {
+        skip_space(s, i);
+        if (!some_digits(s, i, 2, v)) return false;
+        const int n = static_cast<int>(v);
+        if (e == 'm') {
+          if (n < 1 || n > 12) return false;
+          f.month = n;
+        } else if (e == 'd') {
+          if (n < 1 || n > 31) return false;
+          f.day = n;
+        } else if (e == 'H') {
+          if (n > 23) return false;
+          f.hour = n;
+        } else if (e == 'M') {
+          if (n > 59) return false;
+          f.minute = n;
+        } else {
+          if (n > 60) return false;
+          f.second = n;
+        }
+        break;
+      }
+      case 'f': {
+        if (i < s.size() && s[i] == '.') {
+          ++i;
+          int ms;
+          if (!fixed_digits(s, i, 3, ms)) return false;
+          f.ms = ms;
+        }
+        break;
+      }
+      case ' ':
+        skip_space(s, i);
+        break;
+      default:
+        if (i >= s.size() || s[i] != e) return false;
+        ++i;
+    }
+  }
+  if (i != s.size()) return false;
+  return year_in_range(f.year) && f.day <= days_in_month_of(f.year, f.month);
+}
+
+}  // namespace
+
+Result<int64_t> parse_input(std::string_view text, tz::ZoneId zone) {
+  int64_t ms;
+  if (parse_rfc3339(text, ms)) return ms;
+  for (std::string_view pattern : kNaivePatterns) {
+    NaiveFields f;
+    if (!match_naive(pattern, text, f)) continue;
+    DateTime local{f.year, f.month, f.day, f.hour, f.minute, f.second, f.ms};
+    if (f.second == 60) {
+      // Second 60 is second 59 plus one second.
+      local.second = 59;
+      auto shifted = shift_local(local, kMsPerSecond);
+      if (!shifted) return shifted.error();
+      local = *shifted;
+    }
+    return resolve_local(zone, local);
+  }
+  return TimeError::invalid_date_input(text);
+}
+
+}  // namespace varnel

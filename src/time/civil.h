@@ -1,0 +1,110 @@
+// Proleptic Gregorian calendar on 64-bit serial day counts.
+//
+// The serial day count (days since 1970-01-01) is the one pivot: every date
+// conversion in the library goes through it. Years use astronomical numbering
+// (year 0 is 1 BC). Example:
+//   days_from_civil(2024, 3, 10) == 19792      civil_from_days(-1) == {1969, 12, 31}
+//   weekday_from_days(0) == 4 (1970-01-01 was a Thursday; Sunday is 0)
+//
+// The algorithms work on 400-year eras of 146097 days with the year starting
+// in March, so the leap day is the last day of the shifted year. They are
+// exact for every year that fits in int32 and far beyond.
+#pragma once
+
+#include <cstdint>
+
+namespace varnel {
+
+inline constexpr int64_t kMsPerSecond = 1000;
+inline constexpr int64_t kSecondsPerDay = 86400;
+inline constexpr int64_t kMsPerDay = 86400000;
+
+// Supported calendar range: 1 January -262143 to 31 December 262142.
+inline constexpr int64_t kMinYear = -262143;
+inline constexpr int64_t kMaxYear = 262142;
+
+struct CivilDate {
+  int64_t year;
+  int month;  // 1..12
+  int day;    // 1..31
+};
+
+constexpr int64_t floor_div(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+constexpr int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
+
+constexpr bool is_leap_year(int64_t y) {
+  return (y % 4 == 0) && (y % 100 != 0 || y % 400 == 0);
+}
+
+constexpr int days_in_month_of(int64_t year, int month) {
+  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
+}
+
+constexpr int days_in_year_of(int64_t year) { return is_leap_year(year) ? 366 : 365; }
+
+constexpr int64_t days_from_civil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = floor_div(y, 400);
+  const int64_t yoe = y - era * 400;                                     // [0, 399]
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;   // [0, 365]
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;            // [0, 146096]
+  return era * 146097 + doe - 719468;
+}
+
+constexpr CivilDate civil_from_days(int64_t z) {
+  z += 719468;
+  const int64_t era = floor_div(z, 146097);
+  const int64_t doe = z - era * 146097;                                   // [0, 146096]
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);            // [0, 365]
+  const int64_t mp = (5 * doy + 2) / 153;                                 // [0, 11]
+  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (m <= 2), m, d};
+}
+
+// 0 = Sunday .. 6 = Saturday.
+constexpr int weekday_from_days(int64_t z) { return static_cast<int>(floor_mod(z + 4, 7)); }
+
+// Day counts of the first and last supported days.
+inline constexpr int64_t kMinDay = days_from_civil(kMinYear, 1, 1);
+inline constexpr int64_t kMaxDay = days_from_civil(kMaxYear, 12, 31);
+// Supported range of utc_ms, both ends inclusive.
+inline constexpr int64_t kMinMs = kMinDay * kMsPerDay;
+inline constexpr int64_t kMaxMs = kMaxDay * kMsPerDay + kMsPerDay - 1;
+static_assert(kMinMs == -8334601228800000);
+static_assert(kMaxMs == 8210266876799999);
+
+constexpr bool year_in_range(int64_t y) { return y >= kMinYear && y <= kMaxYear; }
+constexpr bool day_in_range(int64_t d) { return d >= kMinDay && d <= kMaxDay; }
+constexpr bool ms_in_range(int64_t ms) { return ms >= kMinMs && ms <= kMaxMs; }
+
+// A wall-clock (or UTC) date-time to the millisecond.
+struct DateTime {
+  int64_t year;
+  int month;   // 1..12
+  int day;     // 1..31
+  int hour;    // 0..23
+  int minute;  // 0..59
+  int second;  // 0..59
+  int ms;      // 0..999
+
+  constexpr int64_t days() const { return days_from_civil(year, month, day); }
+  constexpr int64_t second_of_day() const { return hour * 3600 + minute * 60 + second; }
+  // Seconds since 1970-01-01T00:00:00 of this reading (no range check).
+  constexpr int64_t epoch_seconds() const { return days() * kSecondsPerDay + second_of_day(); }
+};
+
+// Splits seconds since the epoch (any int64 that fits the calendar) into a date-time.
+constexpr DateTime datetime_from_seconds(int64_t secs, int ms = 0) {
+  const int64_t days = floor_div(secs, kSecondsPerDay);
+  const int sod = static_cast<int>(secs - days * kSecondsPerDay);
+  const CivilDate c = civil_from_days(days);
+  return {c.year, c.month, c.day, sod / 3600, sod / 60 % 60, sod % 60, ms};
+}
+
+}  // namespace varnel

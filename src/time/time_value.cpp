@@ -1,0 +1,154 @@
+#include "time/time_value.h"
+
+#include <cstdio>
+
+#include "time/text.h"
+
+namespace varnel {
+
+Result<tz::ZoneId> parse_zone(std::string_view text) {
+  const std::string_view s = text::trim(text);
+  if (s.empty() || (s.size() == 1 && (s[0] == 'z' || s[0] == 'Z')) || text::equals_lower(s, "utc"))
+    return tz::utc_zone();
+  tz::ZoneId id;
+  if (tz::find_zone(s, &id)) return id;
+  return TimeError::invalid_timezone(text);
+}
+
+Result<tz::ZoneId> parse_zone(OptText text) {
+  if (!text) return tz::utc_zone();
+  return parse_zone(*text);
+}
+
+Result<LocalReading> local_reading(const Time& t) {
+  const int64_t secs = floor_div(t.utc_ms, kMsPerSecond);
+  const int ms = static_cast<int>(t.utc_ms - secs * kMsPerSecond);
+  if (!ms_in_range(t.utc_ms)) return TimeError::invalid_timestamp(t.utc_ms);
+  const tz::Offsets off = tz::offsets_at(t.zone, secs);
+  const int64_t local_secs = secs + off.total();
+  // Within a day of either end the local date can leave the supported years.
+  if (!day_in_range(floor_div(local_secs, kSecondsPerDay))) return TimeError::invalid_timestamp(t.utc_ms);
+  return LocalReading{datetime_from_seconds(local_secs, ms), off};
+}
+
+Result<int64_t> resolve_local(tz::ZoneId zone, const DateTime& local) {
+  int64_t secs = local.epoch_seconds();
+  for (int tries = 0; tries <= 180; ++tries) {
+    if (tries > 0) {
+      secs += 60;
+      if (!day_in_range(floor_div(secs, kSecondsPerDay))) return TimeError::overflow();
+    }
+    const tz::LocalCandidates c = tz::local_candidates(zone, secs);
+    if (c.count > 0) {
+      const int64_t utc_ms = (secs - c.cand[0].total()) * kMsPerSecond + local.ms;
+      if (!ms_in_range(utc_ms)) return TimeError::overflow();
+      return utc_ms;
+    }
+  }
+  return TimeError::nonexistent(local, zone);
+}
+
+Result<DateTime> shift_local(const DateTime& local, int64_t delta_ms) {
+  // Work in milliseconds of the local clock; the whole supported range fits in int64.
+  const int64_t base = local.epoch_seconds() * kMsPerSecond + local.ms;
+  int64_t sum;
+  if (__builtin_add_overflow(base, delta_ms, &sum) || !ms_in_range(sum)) return TimeError::overflow();
+  const int64_t secs = floor_div(sum, kMsPerSecond);
+  return datetime_from_seconds(secs, static_cast<int>(sum - secs * kMsPerSecond));
+}
+
+namespace {
+
+char* put2(char* p, int v) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+  return p + 2;
+}
+
+}  // namespace
+
+std::string rfc3339_text(const LocalReading& r) {
+  const DateTime& d = r.local;
+  char buf[48];
+  char* p = buf;
+  if (d.year >= 0 && d.year <= 9999) {
+    const int y = static_cast<int>(d.year);
+    p = put2(put2(p, y / 100), y % 100);
+  } else {
+    p += std::snprintf(p, 16, "%c%04lld", d.year < 0 ? '-' : '+',
+                       static_cast<long long>(d.year < 0 ? -d.year : d.year));
+  }
+  *p++ = '-'; p = put2(p, d.month);
+  *p++ = '-'; p = put2(p, d.day);
+  *p++ = 'T'; p = put2(p, d.hour);
+  *p++ = ':'; p = put2(p, d.minute);
+  *p++ = ':'; p = put2(p, d.second);
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + d.ms / 100);
+  p = put2(p, d.ms % 100);
+  const int32_t total = r.offsets.total();
+  if (total == 0) {
+    *p++ = 'Z';
+  } else {
+    *p++ = total < 0 ? '-' : '+';
+    const int32_t minutes = ((total < 0 ? -total : total) + 30) / 60;
+    p = put2(p, minutes / 60);
+    *p++ = ':';
+    p = put2(p, minutes % 60);
+  }
+  return std::string(buf, static_cast<size_t>(p - buf));
+}
+
+bool is_valid(const Time& t) { return ms_in_range(t.utc_ms) && t.zone < tz::zone_count(); }
+
+int64_t unix_seconds(const Time& t) { return t.utc_ms / kMsPerSecond; }
+
+Result<std::string> to_iso(const Time& t) {
+  auto r = local_reading(t);
+  if (!r) return r.error();
+  return rfc3339_text(*r);
+}
+
+Result<std::array<int64_t, 7>> to_array(const Time& t) {
+  auto r = local_reading(t);
+  if (!r) return r.error();
+  const DateTime& d = r->local;
+  return std::array<int64_t, 7>{d.year, d.month - 1, d.day, d.hour, d.minute, d.second, d.ms};
+}
+
+std::string repr(const Time& t) {
+  std::string out;
+  auto r = local_reading(t);
+  if (r) {
+    out = "VarnelTime(iso='" + rfc3339_text(*r);
+  } else {
+    out = "VarnelTime(utc_ms=" + std::to_string(t.utc_ms);
+    out += ',';
+  }
+  out += r ? "', timezone='" : " timezone='";
+  out.append(tz::zone_name(t.zone));
+  out += "')";
+  return out;
+}
+
+Result<int64_t> utc_offset(const Time& t) {
+  auto r = local_reading(t);
+  if (!r) return r.error();
+  return r->offsets.total() / 60;
+}
+
+Result<bool> is_dst(const Time& t) {
+  auto r = local_reading(t);
+  if (!r) return r.error();
+  return r->offsets.dst_s != 0;
+}
+
+bool is_utc(const Time& t) { return t.zone == tz::utc_zone(); }
+
+Result<Time> to_timezone(const Time& t, std::string_view zone) {
+  auto z = parse_zone(zone);
+  if (!z) return z.error();
+  return Time{t.utc_ms, *z};
+}
+
+}  // namespace varnel

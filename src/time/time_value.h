@@ -1,0 +1,65 @@
+// The time value: one UTC instant to the millisecond, read in a named zone.
+//
+// A Time holds the instant as milliseconds since 1970-01-01T00:00:00Z and the
+// zone as an index into the built-in name table, so a value is 16 bytes and its
+// zone name is always the database's spelling. For example
+//   Time{1719835200000, <Europe/Paris>}  reads as 2024-07-01T14:00:00.000+02:00.
+//
+// Reading always goes instant -> local_reading(); every wall-clock result goes
+// back through resolve_local(), which picks the earlier instant in an overlap
+// and moves forward by whole minutes out of a gap.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "module/time_error.h"
+#include "time/civil.h"
+#include "time/zone_db.h"
+
+namespace varnel {
+
+// A caller text that may be None.
+using OptText = std::optional<std::string_view>;
+
+struct Time {
+  int64_t utc_ms;
+  tz::ZoneId zone;
+};
+
+struct LocalReading {
+  DateTime local;      // wall-clock date-time
+  tz::Offsets offsets; // offsets in force at the instant
+};
+
+// Zone argument text -> zone. Trims White_Space; "", "z"/"Z" and any-case "utc"
+// mean UTC; anything else is an exact, case-sensitive database name.
+Result<tz::ZoneId> parse_zone(std::string_view text);
+// Same, with None meaning UTC.
+Result<tz::ZoneId> parse_zone(OptText text);
+
+Result<LocalReading> local_reading(const Time& t);
+// Wall-clock date-time in `zone` -> UTC milliseconds.
+Result<int64_t> resolve_local(tz::ZoneId zone, const DateTime& local);
+
+// Adds a signed number of milliseconds to a wall-clock date-time, failing when
+// the sum leaves int64 or the result leaves the supported years.
+Result<DateTime> shift_local(const DateTime& local, int64_t delta_ms);
+
+std::string rfc3339_text(const LocalReading& r);
+
+// Methods of the value.
+bool is_valid(const Time& t);
+int64_t unix_seconds(const Time& t);
+Result<std::string> to_iso(const Time& t);
+Result<std::array<int64_t, 7>> to_array(const Time& t);
+std::string repr(const Time& t);
+Result<int64_t> utc_offset(const Time& t);
+Result<bool> is_dst(const Time& t);
+bool is_utc(const Time& t);
+Result<Time> to_timezone(const Time& t, std::string_view zone);
+
+}  // namespace varnel
