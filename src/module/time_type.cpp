@@ -2,6 +2,8 @@
 #include <string>
 
 #include "arith/unit.h"
+#include "duration/duration_ops.h"
+#include "duration/relative.h"
 #include "module/binding.h"
 #include "parse/constructors.h"
 
@@ -32,6 +34,7 @@ PyMethodDef* method_table() {
       static_method<kTime, "from_array", time_from_array, "components", "timezone">(),
       static_method<kTime, "from_unix_ms", time_from_unix_ms, "unix_ms", "timezone">(),
       static_method<kTime, "from_unix", time_from_unix, "unix_seconds", "timezone">(),
+      static_method<kTime, "duration", make_duration, "value", "unit">(),
       // Without arguments.
       method<kTime, "to_iso", time_to_iso>(),
       method<kTime, "unix_ms", time_unix_ms>(),
@@ -46,6 +49,10 @@ PyMethodDef* method_table() {
       method<kTime, "clone_time", time_clone>(),
       // With arguments.
       method<kTime, "to_timezone", time_to_timezone, "timezone">(),
+      method<kTime, "from_time", relative_from_time, "other", "without_suffix">(),
+      method<kTime, "to_time", relative_to_time, "other", "without_suffix">(),
+      method<kTime, "from_now", relative_from_now, "without_suffix">(),
+      method<kTime, "to_now", relative_to_now, "without_suffix">(),
       {nullptr, nullptr, 0, nullptr},
   };
   return table;
