@@ -6,7 +6,7 @@
 namespace varnel {
 
 Result<int64_t> duration_ms(int64_t value, TimeUnit unit) {
-  const int64_t factor = ms_per_unit(unit);
+  const int64_t factor = duration_unit_ms(unit);
   switch (unit) {
     case TimeUnit::Month:
     case TimeUnit::Quarter:

@@ -17,11 +17,11 @@
 
 namespace varnel {
 
-inline constexpr int64_t kMsPerUnit[9] = {
+inline constexpr int64_t kDurationUnitMs[9] = {
     1, 1000, 60000, 3600000, 86400000, 604800000, 2629746000, 7889238000, 31556952000,
 };
 
-constexpr int64_t ms_per_unit(TimeUnit u) { return kMsPerUnit[static_cast<int>(u)]; }
+constexpr int64_t duration_unit_ms(TimeUnit u) { return kDurationUnitMs[static_cast<int>(u)]; }
 
 // `value` units in milliseconds.
 Result<int64_t> duration_ms(int64_t value, TimeUnit unit);
@@ -45,7 +45,7 @@ inline int64_t duration_as_ms(const Duration& d) { return d.ms; }
 // as_seconds() and its siblings: the count as a double over the unit's length.
 template <TimeUnit U>
 double duration_as(const Duration& d) {
-  return static_cast<double>(d.ms) / static_cast<double>(ms_per_unit(U));
+  return static_cast<double>(d.ms) / static_cast<double>(duration_unit_ms(U));
 }
 
 Result<Duration> duration_add(const Duration& a, const Duration& b);

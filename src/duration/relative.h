@@ -17,7 +17,7 @@
 
 namespace varnel {
 
-// Longest phrase: "in " + a 19-digit count + " minutes" stays well below this.
+// A phrase is at most 31 bytes: a 19-digit count, " minutes" and " ago".
 inline constexpr size_t kPhraseCapacity = 48;
 
 // Writes the phrase into `out` (at least kPhraseCapacity bytes) and returns its length.

@@ -43,6 +43,13 @@ PyObject* duration_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
   return call_from_tuple<kDuration, "__new__", make_duration, "value", "unit">(args, kwargs);
 }
 
+// VarnelDuration(value, unit) called directly: the same binding as __new__,
+// without packing the arguments into a tuple first.
+PyObject* duration_vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+  return fastcall<kDuration, "__new__", make_duration, false, "value", "unit">(nullptr, args,
+                                                                              PyVectorcall_NARGS(nargsf), kwnames);
+}
+
 PyObject* duration_repr(PyObject* self) {
   return text_to_py(repr(reinterpret_cast<DurationObject*>(self)->value));
 }
@@ -71,7 +78,9 @@ PyTypeObject* create_duration_type() {
       {0, nullptr},
   };
   static PyType_Spec spec = {"builtins.VarnelDuration", sizeof(DurationObject), 0, kValueTypeFlags, slots};
-  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  if (tp != nullptr) tp->tp_vectorcall = duration_vectorcall;
+  return tp;
 }
 
 }  // namespace varnel::py
