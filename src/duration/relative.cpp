@@ -1,7 +1,6 @@
 #include "duration/relative.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -38,11 +37,12 @@ char* put(char* p, std::string_view s) {
   return p + s.size();
 }
 
-// The nearest integer, halves away from zero, saturated at the int64 maximum.
+// The nearest integer to q >= 0, halves away from zero, saturated at the
+// int64 maximum. q - trunc(q) is exact in doubles, so the half is never missed.
 int64_t round_count(double q) {
-  const double r = std::round(q);
-  if (r >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-  return static_cast<int64_t>(r);
+  if (!(q < 9223372036854775808.0)) return std::numeric_limits<int64_t>::max();
+  const int64_t whole = static_cast<int64_t>(q);
+  return q - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
 }
 
 Result<std::string> phrase_of_difference(int64_t later, int64_t earlier, bool without_suffix) {
