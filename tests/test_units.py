@@ -69,6 +69,8 @@ def test_accepted_after_trimming_and_lower_casing(text, unit):
     "date", "fortnight", "month.", "mont", "monthss", "minute s",
     "\u200bday",   # zero-width space is not white space
     "\ufeffday",   # nor is the byte order mark
+    "\u180eday",   # nor the Mongolian vowel separator
+    "\x1cday", "day\x1f",  # separators that str.isspace() counts but White_Space does not
     "ｄａｙ",       # full-width letters are not ASCII
     "day\x00",
 ])
@@ -77,6 +79,16 @@ def test_refused_names_quote_the_callers_text(text):
         D(1, text)
     assert type(err.value) is ValueError
     assert err.value.args == ("Invalid unit: " + text + SUFFIX,)
+
+
+WHITE_SPACE = "\t\n\x0b\x0c\r \x85\xa0\u1680" + "".join(map(chr, range(0x2000, 0x200B))) + "\u2028\u2029\u202f\u205f\u3000"
+
+
+@pytest.mark.parametrize("space", WHITE_SPACE)
+def test_every_white_space_character_is_trimmed(space):
+    assert unit_of(space + "Week" + space * 2) == "week"
+    with pytest.raises(ValueError, match="^Invalid unit: "):
+        D(1, "we" + space + "ek")
 
 
 def test_message_keeps_untrimmed_text_and_case():
