@@ -214,7 +214,7 @@ def test_far_future_wall_times_resolve_like_the_same_point_of_the_cycle(zone):
         ("America/New_York", [2024, 2, 10, 2, 30], "2024-03-10T07:00:00.000Z"),
         ("Europe/London", [2024, 2, 31, 1, 30], "2024-03-31T01:00:00.000Z"),
         ("Asia/Kathmandu", [1986, 0, 1, 0, 5], "1985-12-31T18:30:00.000Z"),  # +5:30 -> +5:45
-        ("Australia/Lord_Howe", [2024, 9, 6, 2, 15], "2024-10-05T15:30:00.000Z"),
+        ("Australia/Lord_Howe", [2024, 9, 6, 2, 15], "2024-10-05T15:30:00.000Z"),  # half-hour jump
         ("America/Nuuk", [2024, 2, 30, 23, 30], "2024-03-31T01:00:00.000Z"),  # rule time -1:00
         # Gaza's footer (after 2086) starts and ends daylight time at 50:00 on a Thursday.
         ("Asia/Gaza", [2090, 2, 25, 2, 15], "2090-03-25T00:00:00.000Z"),
