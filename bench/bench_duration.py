@@ -29,7 +29,7 @@ def main():
     run({
         "make a duration of 3 hours": [
             ('varneltime D(3, "hour")', partial(D, 3, "hour"), 1),
-            ("timedelta(hours=3)", partial(timedelta, hours=3), 1),
+            ("timedelta(0, 10800)", partial(timedelta, 0, 10800), 1),
             new_int,
             floor,
         ],
