@@ -256,12 +256,12 @@ def days_from_civil(y, m, d):
     return date(2000 + y % 400, m, d).toordinal() + (y // 400 - 5) * 146097 - date(1970, 1, 1).toordinal()
 
 
-def exists(wall_ms, zone):
-    """Whether a wall-clock time occurs in the zone (is not skipped by a change of offset)."""
+def candidates(wall_ms, zone):
+    """The instants (UTC ms) at which the zone's clock reads this wall-clock time: none in a gap."""
     z = zoneinfo.ZoneInfo(zone)
     local = EPOCH + timedelta(milliseconds=wall_ms)
-    return any(local.replace(tzinfo=z, fold=fold).astimezone(timezone.utc).astimezone(z).replace(tzinfo=None) == local
-               for fold in (0, 1))
+    return [to_ms(aware) for aware in (local.replace(tzinfo=z, fold=fold) for fold in (0, 1))
+            if aware.astimezone(timezone.utc).astimezone(z).replace(tzinfo=None) == local]
 
 
 class Nonexistent(Exception):
@@ -270,11 +270,8 @@ class Nonexistent(Exception):
 
 def resolve(wall_ms, zone):
     """Wall-clock ms -> UTC ms: earlier instant of a repeated time, forward by minutes out of a gap."""
-    z = zoneinfo.ZoneInfo(zone)
     for step in range(181):
-        local = EPOCH + timedelta(milliseconds=wall_ms + step * 60000)
-        found = [to_ms(aware) for aware in (local.replace(tzinfo=z, fold=fold) for fold in (0, 1))
-                 if aware.astimezone(timezone.utc).astimezone(z).replace(tzinfo=None) == local]
+        found = candidates(wall_ms + step * 60000, zone)
         if found:
             return min(found)
     raise Nonexistent
@@ -370,7 +367,7 @@ def test_a_field_set_in_range_reads_back(ms, zone, setter, value):
         return
     want = asked_wall_ms(t, setter, value)
     if DT_MIN_MS <= want <= DT_MAX_MS:
-        skipped = not exists(want, zone)
+        skipped = not candidates(want, zone)
     else:
         skipped = zone != "UTC"  # no zone data to tell a gap by; UTC has none
     if low <= value <= high and not skipped:
