@@ -137,6 +137,16 @@ def test_week_setters_refuse_non_integers():
 
 # ---------------------------------------------------------------- oracle
 
+def test_week_numbers_around_every_new_year_of_a_400_year_cycle():
+    start = T("1599-12-20", None)
+    for year in range(1600, 2001):
+        for offset in range(22):  # 20 December of the year before to 10 January
+            t = start.set_day_of_year(start.day_of_year() + offset) if offset else start
+            d = date(year - 1, 12, 20) + timedelta(days=offset)
+            assert (t.iso_week_year(), t.iso_week(), t.iso_weekday()) == tuple(d.isocalendar()), d
+            assert t.week() == sunday_week(d), d
+        start = start.set_year(year)
+
 ZONES = ["UTC", "Europe/Paris", "America/New_York", "Asia/Tokyo", "Pacific/Kiritimati", "America/Los_Angeles"]
 DAY = 86400000
 

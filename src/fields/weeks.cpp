@@ -31,15 +31,18 @@ Result<int64_t> local_day_of_year(const Time& t) {
 }
 
 Result<int64_t> local_iso_weekday(const Time& t) {
-  return with_local(t, [](const DateTime& d) -> int64_t { return iso_week_date(d.days()).weekday; });
+  return with_local(t, [](const DateTime& d) -> int64_t {
+    const int wd = weekday_from_days(d.days());
+    return wd == 0 ? 7 : wd;
+  });
 }
 
 Result<int64_t> local_iso_week(const Time& t) {
-  return with_local(t, [](const DateTime& d) -> int64_t { return iso_week_date(d.days()).week; });
+  return with_local(t, [](const DateTime& d) -> int64_t { return iso_week_date(d.days(), d.year).week; });
 }
 
 Result<int64_t> local_iso_week_year(const Time& t) {
-  return with_local(t, [](const DateTime& d) { return iso_week_date(d.days()).year; });
+  return with_local(t, [](const DateTime& d) { return iso_week_date(d.days(), d.year).year; });
 }
 
 Result<int64_t> local_week_of_year(const Time& t) {
@@ -56,7 +59,9 @@ Result<int64_t> local_weeks_in_year(const Time& t) {
 
 Result<int64_t> local_iso_weeks_in_year(const Time& t) {
   // 28 December always lies in the last ISO week of its calendar year.
-  return with_local(t, [](const DateTime& d) -> int64_t { return iso_week_date(days_from_civil(d.year, 12, 28)).week; });
+  return with_local(t, [](const DateTime& d) -> int64_t {
+    return iso_week_date(days_from_civil(d.year, 12, 28), d.year).week;
+  });
 }
 
 Result<int64_t> local_days_in_year(const Time& t) {
@@ -83,13 +88,13 @@ Result<Time> set_week(const Time& t, int64_t value) {
 Result<Time> set_iso_week(const Time& t, int64_t value) {
   auto r = local_reading(t);
   if (!r) return r.error();
-  return shift_by_steps(t, r->local, value, iso_week_date(r->local.days()).week, kMsPerWeek);
+  return shift_by_steps(t, r->local, value, iso_week_date(r->local.days(), r->local.year).week, kMsPerWeek);
 }
 
 Result<Time> set_iso_weekday(const Time& t, int64_t value) {
   auto r = local_reading(t);
   if (!r) return r.error();
-  return shift_by_steps(t, r->local, value, iso_week_date(r->local.days()).weekday, kMsPerDay);
+  return shift_by_steps(t, r->local, value, iso_week_date(r->local.days(), r->local.year).weekday, kMsPerDay);
 }
 
 Result<Time> set_day_of_year(const Time& t, int64_t value) {

@@ -23,14 +23,22 @@ struct IsoWeekDate {
   int weekday;   // 1 = Monday .. 7 = Sunday
 };
 
-// ISO week date of a serial day (days since 1970-01-01).
-constexpr IsoWeekDate iso_week_date(int64_t days) {
+// ISO week date of a serial day (days since 1970-01-01) whose calendar year is
+// `year`.
+constexpr IsoWeekDate iso_week_date(int64_t days, int64_t year) {
   const int wd = weekday_from_days(days);
   const int iso = wd == 0 ? 7 : wd;
-  // The week belongs to the year of its Thursday.
+  // The week belongs to the year of its Thursday: this year, or one either side.
   const int64_t thursday = days + 4 - iso;
-  const int64_t year = civil_from_days(thursday).year;
-  return {year, static_cast<int>((thursday - days_from_civil(year, 1, 1)) / 7 + 1), iso};
+  int64_t jan1 = days_from_civil(year, 1, 1);
+  if (thursday < jan1) {
+    --year;
+    jan1 -= days_in_year_of(year);
+  } else if (thursday >= jan1 + days_in_year_of(year)) {
+    jan1 += days_in_year_of(year);
+    ++year;
+  }
+  return {year, static_cast<int>((thursday - jan1) / 7 + 1), iso};
 }
 
 // Sunday week number of a date; fails when the date's 1 January is outside the
