@@ -4,6 +4,8 @@
 #include "arith/unit.h"
 #include "duration/duration_ops.h"
 #include "duration/relative.h"
+#include "fields/fields.h"
+#include "fields/weeks.h"
 #include "module/binding.h"
 #include "parse/constructors.h"
 
@@ -46,9 +48,44 @@ PyMethodDef* method_table() {
       method<kTime, "is_utc", time_is_utc>(),
       method<kTime, "is_dst", time_is_dst>(),
       method<kTime, "is_valid", time_is_valid>(),
+      method<kTime, "days_in_month", local_days_in_month>(),
+      method<kTime, "is_leap_year", local_is_leap_year>(),
+      method<kTime, "year", field_getter<TimeField::Year>>(),
+      method<kTime, "month", field_getter<TimeField::Month>>(),
+      method<kTime, "date", field_getter<TimeField::Date>>(),
+      method<kTime, "day", field_getter<TimeField::Day>>(),
+      method<kTime, "hour", field_getter<TimeField::Hour>>(),
+      method<kTime, "minute", field_getter<TimeField::Minute>>(),
+      method<kTime, "second", field_getter<TimeField::Second>>(),
+      method<kTime, "millisecond", field_getter<TimeField::Millisecond>>(),
+      method<kTime, "day_of_year", local_day_of_year>(),
+      method<kTime, "quarter", field_getter<TimeField::Quarter>>(),
+      method<kTime, "iso_weekday", local_iso_weekday>(),
+      method<kTime, "iso_week", local_iso_week>(),
+      method<kTime, "iso_week_year", local_iso_week_year>(),
+      method<kTime, "week_of_year", local_week_of_year>(),
+      method<kTime, "week", local_week_of_year>(),
+      method<kTime, "weeks_in_year", local_weeks_in_year>(),
+      method<kTime, "iso_weeks_in_year", local_iso_weeks_in_year>(),
+      method<kTime, "days_in_year", local_days_in_year>(),
       method<kTime, "clone_time", time_clone>(),
       // With arguments.
       method<kTime, "to_timezone", time_to_timezone, "timezone">(),
+      method<kTime, "get", get_named_field, "field">(),
+      method<kTime, "set", set_named_field, "field", "value">(),
+      method<kTime, "set_year", field_setter<TimeField::Year>, "value">(),
+      method<kTime, "set_month", field_setter<TimeField::Month>, "value">(),
+      method<kTime, "set_date", field_setter<TimeField::Date>, "value">(),
+      method<kTime, "set_day", field_setter<TimeField::Day>, "value">(),
+      method<kTime, "set_hour", field_setter<TimeField::Hour>, "value">(),
+      method<kTime, "set_minute", field_setter<TimeField::Minute>, "value">(),
+      method<kTime, "set_second", field_setter<TimeField::Second>, "value">(),
+      method<kTime, "set_millisecond", field_setter<TimeField::Millisecond>, "value">(),
+      method<kTime, "set_quarter", field_setter<TimeField::Quarter>, "value">(),
+      method<kTime, "set_iso_weekday", set_iso_weekday, "value">(),
+      method<kTime, "set_day_of_year", set_day_of_year, "value">(),
+      method<kTime, "set_iso_week", set_iso_week, "value">(),
+      method<kTime, "set_week", set_week, "value">(),
       method<kTime, "from_time", relative_from_time, "other", "without_suffix">(),
       method<kTime, "to_time", relative_to_time, "other", "without_suffix">(),
       method<kTime, "from_now", relative_from_now, "without_suffix">(),
