@@ -250,6 +250,28 @@ PyObject* ints_to_py(const int64_t* v, size_t n) {
   return list;
 }
 
+PyObject* text_column_to_py(const TextColumn& c) {
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(c.count));
+  if (list == nullptr) return nullptr;
+  std::vector<char> buffer(c.max_item_bytes + 1);
+  for (size_t i = 0; i < c.count; ++i) {
+    const size_t n = c.write(i, buffer.data());
+    PyObject* item;
+    if (c.ascii) {
+      item = PyUnicode_New(static_cast<Py_ssize_t>(n), 127);
+      if (item != nullptr) std::memcpy(PyUnicode_DATA(item), buffer.data(), n);
+    } else {
+      item = PyUnicode_DecodeUTF8(buffer.data(), static_cast<Py_ssize_t>(n), "replace");
+    }
+    if (item == nullptr) {
+      Py_DECREF(list);
+      return nullptr;
+    }
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
+  }
+  return list;
+}
+
 PyObject* texts_to_py(const std::vector<std::string>& v) {
   PyObject* list = PyList_New(static_cast<Py_ssize_t>(v.size()));
   if (list == nullptr) return nullptr;
