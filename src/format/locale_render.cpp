@@ -124,19 +124,6 @@ Scanned scan(std::string_view p, size_t i) {
   }
 }
 
-// The fields the tokens read, taken from a local reading.
-struct Fields {
-  int64_t year;
-  int month, day, weekday, hour, minute, second, ms;
-  int32_t offset_s;
-};
-
-Fields fields_of(const LocalReading& r) {
-  const DateTime& d = r.local;
-  return {d.year, d.month, d.day, weekday_from_days(d.days()), d.hour, d.minute, d.second, d.ms,
-          r.offsets.total()};
-}
-
 char* put2(char* p, int v) {
   p[0] = static_cast<char>('0' + v / 10);
   p[1] = static_cast<char>('0' + v % 10);
@@ -187,7 +174,7 @@ char* put_offset(char* p, int32_t offset_s, bool colon) {
   return put2(p, static_cast<int>(a % 60));
 }
 
-char* emit(LocaleToken k, const Fields& f, const LocalePack& pack, char* p) {
+char* emit(LocaleToken k, const LocaleFields& f, const LocalePack& pack, char* p) {
   switch (k) {
     case LocaleToken::Literal:
       return p;
@@ -247,8 +234,20 @@ char* emit(LocaleToken k, const Fields& f, const LocalePack& pack, char* p) {
 
 }  // namespace
 
+LocaleFields locale_fields(const LocalReading& r) {
+  const DateTime& d = r.local;
+  return {d.year, d.month, d.day, weekday_from_days(d.days()), d.hour, d.minute, d.second, d.ms, r.offsets.total()};
+}
+
+LocaleFields locale_fields(int64_t local_seconds, int ms, int32_t offset_s) {
+  const int64_t days = floor_div(local_seconds, kSecondsPerDay);
+  const int sod = static_cast<int>(local_seconds - days * kSecondsPerDay);
+  const CivilDate c = civil_from_days(days);
+  return {c.year, c.month, c.day, weekday_from_days(days), sod / 3600, sod / 60 % 60, sod % 60, ms, offset_s};
+}
+
 std::string render_locale_pattern(const LocalReading& reading, std::string_view pattern, const LocalePack& pack) {
-  const Fields f = fields_of(reading);
+  const LocaleFields f = locale_fields(reading);
   std::string out;
   out.reserve(pattern.size() + 16);
   char buf[kMaxTokenBytes];
@@ -273,8 +272,7 @@ LocalePattern::LocalePattern(std::string_view pattern) {
   for (char c : pattern) ascii_ = ascii_ && static_cast<unsigned char>(c) < 0x80;
 }
 
-size_t LocalePattern::render(const LocalReading& reading, const LocalePack& pack, char* out) const {
-  const Fields f = fields_of(reading);
+size_t LocalePattern::render(const LocaleFields& f, const LocalePack& pack, char* out) const {
   char* p = out;
   for (const Step& s : steps_) {
     if (s.kind == LocaleToken::Literal) {

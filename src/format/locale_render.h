@@ -24,6 +24,19 @@
 
 namespace varnel {
 
+// What the tokens read: the local date-time, its weekday (0 = Sunday) and the
+// total UTC offset in seconds.
+struct LocaleFields {
+  int64_t year;
+  int month, day, weekday, hour, minute, second, ms;
+  int32_t offset_s;
+};
+
+LocaleFields locale_fields(const LocalReading& reading);
+// The same from seconds since 1970-01-01T00:00 on the local clock, as
+// local_reading forms them (the caller has checked the range).
+LocaleFields locale_fields(int64_t local_seconds, int ms, int32_t offset_s);
+
 std::string render_locale_pattern(const LocalReading& reading, std::string_view pattern, const LocalePack& pack);
 
 enum class LocaleToken : uint8_t {
@@ -65,7 +78,7 @@ class LocalePattern {
   bool ascii_output() const { return ascii_; }
 
   // Writes the text into out (max_output_bytes() of room) and returns its length.
-  size_t render(const LocalReading& reading, const LocalePack& pack, char* out) const;
+  size_t render(const LocaleFields& fields, const LocalePack& pack, char* out) const;
 
  private:
   struct Step {

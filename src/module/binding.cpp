@@ -111,7 +111,11 @@ void raise_time_error(const TimeError& e) {
 
 bool load_int(PyObject* o, int64_t* out) {
   if (PyLong_Check(o)) {
-    const long long v = PyLong_AsLongLong(o);
+    // The overflow-reporting variant reads multi-digit ints without the byte
+    // array detour; on overflow the plain call raises the interpreter's error.
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
+    if (overflow != 0) return PyLong_AsLongLong(o), false;
     if (v == -1 && PyErr_Occurred()) return false;
     *out = v;
     return true;
