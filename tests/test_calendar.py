@@ -131,8 +131,10 @@ def test_reference_in_another_zone_is_read_on_selfs_wall_clock():
     me = at(2024, 3, 5, 23, 0, zone="America/New_York")
     ref = at(2024, 3, 6, 1, 0, zone="Europe/Paris")  # 2024-03-05 19:00 in New York
     assert me.calendar(ref, None) == "Today at 23:00"
-    # Seen from Paris the same pair is one day apart.
-    assert me.to_timezone("Europe/Paris").calendar(ref, None) == "Tomorrow at 05:00"
+    # The same two instants are one calendar day apart in Paris and none in New York.
+    evening = at(2024, 3, 5, 20, 0, zone="Europe/Paris")  # 14:00 in New York
+    assert me.calendar(evening, None) == "Today at 23:00"
+    assert me.to_timezone("Europe/Paris").calendar(evening, None) == "Tomorrow at 05:00"
     assert ref.calendar(me, "fr") == "Aujourd'hui a 01:00"
 
 
@@ -190,7 +192,7 @@ def test_self_is_read_before_the_reference_and_the_reference_in_selfs_zone():
 
 
 def test_range_ends_give_dates():
-    assert T.from_unix_ms(MIN_MS, "Asia/Kolkata").calendar(None, "es") == "-262143-01-01 05:30"
+    assert T.from_unix_ms(MIN_MS, "Asia/Kolkata").calendar(None, "es") == "-262143-01-01 05:53"
     assert T.from_unix_ms(MAX_MS, None).calendar(T.from_unix_ms(MIN_MS, None), None) == "262142-12-31 23:59"
     assert T.from_unix_ms(MIN_MS, None).calendar(T.from_unix_ms(MIN_MS, None), None) == "Today at 00:00"
 

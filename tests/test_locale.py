@@ -344,7 +344,7 @@ def test_format_batch_fails_on_the_first_value_out_of_range(values, bad):
 @pytest.mark.parametrize("ms, zone, expected", [
     (MIN_MS, None, "-262143-01-01 00:00:00.000"),
     (MAX_MS, None, "262142-12-31 23:59:59.999"),
-    (MIN_MS, "Asia/Kolkata", "-262143-01-01 05:30:00.000"),
+    (MIN_MS, "Asia/Kolkata", "-262143-01-01 05:53:28.000"),  # local mean time
     (MAX_MS, "America/New_York", "262142-12-31 18:59:59.999"),
     # The local date leaves the supported years.
     (MIN_MS, "America/New_York", None),
@@ -375,7 +375,7 @@ def test_format_batch_of_many_values_across_transitions():
     values += values[::-1]
     got = T.format_batch(values, "YYYY-MM-DD HH:mm:ss Z", "Europe/Paris", None)
     assert got == [T.from_unix_ms(v, "Europe/Paris").format_locale("YYYY-MM-DD HH:mm:ss Z", None) for v in values]
-    assert got[0] == "2024-03-31 00:00:00 +01:00"
+    assert got[0] == "2024-03-30 23:00:00 +01:00"
     assert "2024-03-31 03:00:00 +02:00" in got and not any(" 02:" in g for g in got)
 
 

@@ -39,13 +39,13 @@ Result<TextColumn> format_batch(std::span<const int64_t> unix_millis, std::strin
   column.count = unix_millis.size();
   column.max_item_bytes = compiled.max_output_bytes();
   column.ascii = compiled.ascii_output();
-  column.write = [compiled = std::move(compiled), values = unix_millis, zone = *zone, pack = *pack](
-                     size_t i, char* out) -> size_t {
+  column.write = [compiled = std::move(compiled), values = unix_millis, zone = *zone, pack = *pack,
+                  reader = LocaleFieldReader()](size_t i, char* out) mutable -> size_t {
     // As local_reading reads Time{values[i], zone}; the range was checked above.
     const int64_t secs = floor_div(values[i], kMsPerSecond);
     const int ms = static_cast<int>(values[i] - secs * kMsPerSecond);
     const int32_t offset = tz::offsets_at(zone, secs).total();
-    return compiled.render(locale_fields(secs + offset, ms, offset), *pack, out);
+    return compiled.render(reader.read(secs + offset, ms, offset), *pack, out);
   };
   return column;
 }

@@ -174,7 +174,7 @@ char* put_offset(char* p, int32_t offset_s, bool colon) {
   return put2(p, static_cast<int>(a % 60));
 }
 
-char* emit(LocaleToken k, const LocaleFields& f, const LocalePack& pack, char* p) {
+[[gnu::always_inline]] inline char* emit(LocaleToken k, const LocaleFields& f, const LocalePack& pack, char* p) {
   switch (k) {
     case LocaleToken::Literal:
       return p;
@@ -239,11 +239,15 @@ LocaleFields locale_fields(const LocalReading& r) {
   return {d.year, d.month, d.day, weekday_from_days(d.days()), d.hour, d.minute, d.second, d.ms, r.offsets.total()};
 }
 
-LocaleFields locale_fields(int64_t local_seconds, int ms, int32_t offset_s) {
+LocaleFields LocaleFieldReader::read(int64_t local_seconds, int ms, int32_t offset_s) {
   const int64_t days = floor_div(local_seconds, kSecondsPerDay);
   const int sod = static_cast<int>(local_seconds - days * kSecondsPerDay);
-  const CivilDate c = civil_from_days(days);
-  return {c.year, c.month, c.day, weekday_from_days(days), sod / 3600, sod / 60 % 60, sod % 60, ms, offset_s};
+  if (days != days_) {
+    days_ = days;
+    date_ = civil_from_days(days);
+    weekday_ = weekday_from_days(days);
+  }
+  return {date_.year, date_.month, date_.day, weekday_, sod / 3600, sod / 60 % 60, sod % 60, ms, offset_s};
 }
 
 std::string render_locale_pattern(const LocalReading& reading, std::string_view pattern, const LocalePack& pack) {
@@ -276,8 +280,12 @@ size_t LocalePattern::render(const LocaleFields& f, const LocalePack& pack, char
   char* p = out;
   for (const Step& s : steps_) {
     if (s.kind == LocaleToken::Literal) {
-      std::memcpy(p, s.literal.data(), s.literal.size());
-      p += s.literal.size();
+      if (s.literal.size() == 1) {  // the usual separator
+        *p++ = s.literal[0];
+      } else {
+        std::memcpy(p, s.literal.data(), s.literal.size());
+        p += s.literal.size();
+      }
     } else {
       p = emit(s.kind, f, pack, p);
     }

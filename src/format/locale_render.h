@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "format/locale_packs.h"
+#include "time/civil.h"
 #include "time/time_value.h"
 
 namespace varnel {
@@ -33,9 +34,20 @@ struct LocaleFields {
 };
 
 LocaleFields locale_fields(const LocalReading& reading);
-// The same from seconds since 1970-01-01T00:00 on the local clock, as
-// local_reading forms them (the caller has checked the range).
-LocaleFields locale_fields(int64_t local_seconds, int ms, int32_t offset_s);
+
+// The fields of seconds since 1970-01-01T00:00 on the local clock, as
+// local_reading forms them (the caller has checked the range). Remembers the
+// date of the last day read, so a run of values on one day shares one
+// calendar conversion.
+class LocaleFieldReader {
+ public:
+  LocaleFields read(int64_t local_seconds, int ms, int32_t offset_s);
+
+ private:
+  int64_t days_ = INT64_MIN;
+  CivilDate date_{};
+  int weekday_ = 0;
+};
 
 std::string render_locale_pattern(const LocalReading& reading, std::string_view pattern, const LocalePack& pack);
 

@@ -1,6 +1,8 @@
 #include "module/binding.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace varnel::py {
@@ -257,15 +259,21 @@ PyObject* ints_to_py(const int64_t* v, size_t n) {
 PyObject* text_column_to_py(const TextColumn& c) {
   PyObject* list = PyList_New(static_cast<Py_ssize_t>(c.count));
   if (list == nullptr) return nullptr;
-  std::vector<char> buffer(c.max_item_bytes + 1);
+  // One buffer for every item; a pattern can make it large, so its
+  // allocation failure is a MemoryError.
+  std::unique_ptr<char[]> buffer(c.count > 0 ? new (std::nothrow) char[c.max_item_bytes + 1] : nullptr);
+  if (c.count > 0 && buffer == nullptr) {
+    Py_DECREF(list);
+    return PyErr_NoMemory();
+  }
   for (size_t i = 0; i < c.count; ++i) {
-    const size_t n = c.write(i, buffer.data());
+    const size_t n = c.write(i, buffer.get());
     PyObject* item;
     if (c.ascii) {
       item = PyUnicode_New(static_cast<Py_ssize_t>(n), 127);
-      if (item != nullptr) std::memcpy(PyUnicode_DATA(item), buffer.data(), n);
+      if (item != nullptr) std::memcpy(PyUnicode_DATA(item), buffer.get(), n);
     } else {
-      item = PyUnicode_DecodeUTF8(buffer.data(), static_cast<Py_ssize_t>(n), "replace");
+      item = PyUnicode_DecodeUTF8(buffer.get(), static_cast<Py_ssize_t>(n), "replace");
     }
     if (item == nullptr) {
       Py_DECREF(list);
