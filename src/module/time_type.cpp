@@ -6,6 +6,8 @@
 #include "duration/relative.h"
 #include "fields/fields.h"
 #include "fields/weeks.h"
+#include "format/calendar_phrase.h"
+#include "format/locale_format.h"
 #include "module/binding.h"
 #include "parse/constructors.h"
 
@@ -33,6 +35,8 @@ PyMethodDef* method_table() {
       static_method_doc<kTime, "parse_batch",
                         "Batch parse ISO/naive datetime strings and return unix timestamps (ms).",
                         time_parse_batch, "inputs", "timezone">(),
+      static_method_doc<kTime, "format_batch", "Batch format unix timestamps with locale support.", format_batch,
+                        "unix_millis", "pattern", "timezone", "locale">(),
       static_method<kTime, "from_array", time_from_array, "components", "timezone">(),
       static_method<kTime, "from_unix_ms", time_from_unix_ms, "unix_ms", "timezone">(),
       static_method<kTime, "from_unix", time_from_unix, "unix_seconds", "timezone">(),
@@ -70,6 +74,8 @@ PyMethodDef* method_table() {
       method<kTime, "days_in_year", local_days_in_year>(),
       method<kTime, "clone_time", time_clone>(),
       // With arguments.
+      method_doc<kTime, "format_locale", "Locale-aware format helper for month/day names and meridiem output.",
+                 format_locale, "pattern", "locale">(),
       method<kTime, "to_timezone", time_to_timezone, "timezone">(),
       method<kTime, "get", get_named_field, "field">(),
       method<kTime, "set", set_named_field, "field", "value">(),
@@ -90,6 +96,14 @@ PyMethodDef* method_table() {
       method<kTime, "to_time", relative_to_time, "other", "without_suffix">(),
       method<kTime, "from_now", relative_from_now, "without_suffix">(),
       method<kTime, "to_now", relative_to_now, "without_suffix">(),
+      method_doc<kTime, "calendar",
+                 "Calendar-style formatting with locale packs.\n\n"
+                 "Buckets:\n"
+                 "- same day: Today at HH:mm\n"
+                 "- +/-1 day: Tomorrow/Yesterday at HH:mm\n"
+                 "- +/-6 days: Weekday at HH:mm\n"
+                 "- otherwise: YYYY-MM-DD HH:mm",
+                 calendar_phrase, "reference", "locale">(),
       {nullptr, nullptr, 0, nullptr},
   };
   return table;
