@@ -1,6 +1,10 @@
 // The VarnelTime class: its record, constructor, repr and method table.
 #include <string>
 
+#include "arith/add.h"
+#include "arith/compare.h"
+#include "arith/diff.h"
+#include "arith/start_end.h"
 #include "arith/unit.h"
 #include "module/binding.h"
 #include "parse/constructors.h"
@@ -32,6 +36,8 @@ PyMethodDef* method_table() {
       static_method<kTime, "from_array", time_from_array, "components", "timezone">(),
       static_method<kTime, "from_unix_ms", time_from_unix_ms, "unix_ms", "timezone">(),
       static_method<kTime, "from_unix", time_from_unix, "unix_seconds", "timezone">(),
+      static_method<kTime, "min", compare_min, "first", "second">(),
+      static_method<kTime, "max", compare_max, "first", "second">(),
       // Without arguments.
       method<kTime, "to_iso", time_to_iso>(),
       method<kTime, "unix_ms", time_unix_ms>(),
@@ -43,9 +49,31 @@ PyMethodDef* method_table() {
       method<kTime, "is_utc", time_is_utc>(),
       method<kTime, "is_dst", time_is_dst>(),
       method<kTime, "is_valid", time_is_valid>(),
+      method<kTime, "is_today", compare_is_today>(),
+      method<kTime, "is_yesterday", compare_is_yesterday>(),
+      method<kTime, "is_tomorrow", compare_is_tomorrow>(),
       method<kTime, "clone_time", time_clone>(),
       // With arguments.
       method<kTime, "to_timezone", time_to_timezone, "timezone">(),
+      method<kTime, "add", arith_add, "amount", "unit">(),
+      method<kTime, "add_duration", arith_add_duration, "duration">(),
+      method<kTime, "subtract", arith_subtract, "amount", "unit">(),
+      method<kTime, "subtract_duration", arith_subtract_duration, "duration">(),
+      method<kTime, "start_of", arith_start_of, "unit">(),
+      method<kTime, "end_of", arith_end_of, "unit">(),
+      method<kTime, "diff", arith_diff, "other", "unit", "as_float">(),
+      method<kTime, "is_before", compare_is_before, "other">(),
+      method<kTime, "is_after", compare_is_after, "other">(),
+      method<kTime, "is_same", compare_is_same, "other">(),
+      method<kTime, "is_same_or_before", compare_is_same_or_before, "other">(),
+      method<kTime, "is_same_or_after", compare_is_same_or_after, "other">(),
+      method<kTime, "is_before_unit", compare_is_before_unit, "other", "unit">(),
+      method<kTime, "is_after_unit", compare_is_after_unit, "other", "unit">(),
+      method<kTime, "is_same_unit", compare_is_same_unit, "other", "unit">(),
+      method<kTime, "is_same_or_before_unit", compare_is_same_or_before_unit, "other", "unit">(),
+      method<kTime, "is_same_or_after_unit", compare_is_same_or_after_unit, "other", "unit">(),
+      method<kTime, "is_between", compare_is_between, "start", "end", "unit", "inclusivity">(),
+      method<kTime, "clamp", compare_clamp, "start", "end">(),
       {nullptr, nullptr, 0, nullptr},
   };
   return table;
