@@ -98,14 +98,14 @@ Time compare_clamp(const Time& self, const Time& start, const Time& end) {
 }
 
 Result<bool> local_day_offset_test(const Time& t, int64_t offset_days) {
-  auto today = wall_clock(Time{clock_now_ms(), t.zone});
+  auto today = wall_ms(Time{clock_now_ms(), t.zone});
   if (!today) return today.error();
   int64_t wanted;
-  if (__builtin_add_overflow(today->days(), offset_days, &wanted) || !day_in_range(wanted))
+  if (__builtin_add_overflow(floor_div(*today, kMsPerDay), offset_days, &wanted) || !day_in_range(wanted))
     return TimeError::overflow();
-  auto local = wall_clock(t);
+  auto local = wall_ms(t);
   if (!local) return local.error();
-  return local->days() == wanted;
+  return floor_div(*local, kMsPerDay) == wanted;
 }
 
 Result<bool> compare_is_today(const Time& self) { return local_day_offset_test(self, 0); }

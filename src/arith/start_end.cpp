@@ -5,114 +5,70 @@
 #include "arith/add.h"
 
 namespace varnel {
+namespace {
 
-Result<DateTime> unit_start_local(const DateTime& local, TimeUnit unit) {
-  DateTime s = local;
-  switch (unit) {
-    case TimeUnit::Millisecond:
-      return s;
-    case TimeUnit::Year:
-      s.month = 1;
-      [[fallthrough]];
-    case TimeUnit::Quarter:
-      s.month = (s.month - 1) / 3 * 3 + 1;
-      [[fallthrough]];
-    case TimeUnit::Month:
-      s.day = 1;
-      [[fallthrough]];
-    case TimeUnit::Day:
-      s.hour = 0;
-      [[fallthrough]];
-    case TimeUnit::Hour:
-      s.minute = 0;
-      [[fallthrough]];
-    case TimeUnit::Minute:
-      s.second = 0;
-      [[fallthrough]];
-    case TimeUnit::Second:
-      s.ms = 0;
-      return s;
-    case TimeUnit::Week: {
-      const int64_t days = local.days();
-      auto sunday = add_days(local, -weekday_from_days(days));
-      if (!sunday) return sunday.error();
-      s = *sunday;
-      s.hour = s.minute = s.second = s.ms = 0;
-      return s;
-    }
+// Length in milliseconds of the units that divide a day evenly, by TimeUnit.
+constexpr int64_t kFloorMs[5] = {1, 1000, 60000, 3600000, kMsPerDay};
+
+// Wall-clock start of the unit after the one that starts at `start`.
+Result<int64_t> next_unit_start_wall_ms(int64_t start, TimeUnit unit) {
+  if (unit <= TimeUnit::Week) {
+    const int64_t next = start + (unit == TimeUnit::Week ? 7 * kMsPerDay : kFloorMs[static_cast<int>(unit)]);
+    if (!day_in_range(floor_div(next, kMsPerDay))) return TimeError::overflow();
+    return next;
   }
-  return s;
+  return add_months_to_wall_ms(start, unit == TimeUnit::Month ? 1 : unit == TimeUnit::Quarter ? 3 : 12);
 }
 
-Result<DateTime> next_unit_start_local(const DateTime& start, TimeUnit unit) {
-  switch (unit) {
-    case TimeUnit::Millisecond: return shift_local(start, 1);
-    case TimeUnit::Second: return shift_local(start, 1000);
-    case TimeUnit::Minute: return shift_local(start, 60000);
-    case TimeUnit::Hour: return shift_local(start, 3600000);
-    case TimeUnit::Day: return add_days(start, 1);
-    case TimeUnit::Week: return add_days(start, 7);
-    case TimeUnit::Month: return add_months_clamped(start, 1);
-    case TimeUnit::Quarter: return add_months_clamped(start, 3);
-    case TimeUnit::Year: return add_months_clamped(start, 12);
-  }
-  return TimeError::overflow();
-}
+}  // namespace
 
-// Mirrors resolve_local step for step, and also reports the second instant of
-// a repeated time.
-Result<ResolvedLocal> resolve_local_both(tz::ZoneId zone, const DateTime& local) {
-  int64_t secs = local.epoch_seconds();
-  for (int tries = 0; tries <= 180; ++tries) {
-    if (tries > 0) {
-      secs += 60;
-      if (!day_in_range(floor_div(secs, kSecondsPerDay))) return TimeError::overflow();
-    }
-    const tz::LocalCandidates c = tz::local_candidates(zone, secs);
-    if (c.count > 0) {
-      const int64_t earlier = (secs - c.cand[0].total()) * kMsPerSecond + local.ms;
-      const int64_t later = (secs - c.cand[c.count - 1].total()) * kMsPerSecond + local.ms;
-      if (!ms_in_range(earlier)) return TimeError::overflow();
-      return ResolvedLocal{earlier, ms_in_range(later) ? later : earlier, tries > 0};
-    }
+Result<int64_t> unit_start_wall_ms(int64_t wall, TimeUnit unit) {
+  if (unit <= TimeUnit::Day) return wall - floor_mod(wall, kFloorMs[static_cast<int>(unit)]);
+  const int64_t days = floor_div(wall, kMsPerDay);
+  if (unit == TimeUnit::Week) {
+    const int64_t sunday = days - weekday_from_days(days);
+    if (!day_in_range(sunday)) return TimeError::overflow();
+    return sunday * kMsPerDay;
   }
-  return TimeError::nonexistent(local, zone);
+  const CivilDate d = civil_from_days(days);
+  const int month = unit == TimeUnit::Month ? d.month : unit == TimeUnit::Quarter ? (d.month - 1) / 3 * 3 + 1 : 1;
+  return days_from_civil(d.year, month, 1) * kMsPerDay;
 }
 
 Result<Time> start_of_unit(const Time& t, TimeUnit unit) {
   if (unit == TimeUnit::Millisecond) return t;
-  auto local = wall_clock(t);
-  if (!local) return local.error();
-  auto start = unit_start_local(*local, unit);
+  auto wall = wall_ms(t);
+  if (!wall) return wall.error();
+  auto start = unit_start_wall_ms(*wall, unit);
   if (!start) return start.error();
-  auto ms = resolve_local(t.zone, *start);
-  if (!ms) return ms.error();
-  return Time{*ms, t.zone};
+  auto r = resolve_wall_ms(t.zone, *start);
+  if (!r) return r.error();
+  return Time{r->earlier, t.zone};
 }
 
 Result<Time> end_of_unit(const Time& t, TimeUnit unit) {
   if (unit == TimeUnit::Millisecond) return t;
-  auto local = wall_clock(t);
-  if (!local) return local.error();
-  auto start_local = unit_start_local(*local, unit);
-  if (!start_local) return start_local.error();
-  auto start = resolve_local_both(t.zone, *start_local);
+  auto wall = wall_ms(t);
+  if (!wall) return wall.error();
+  auto start_wall = unit_start_wall_ms(*wall, unit);
+  if (!start_wall) return start_wall.error();
+  auto start = resolve_wall_ms(t.zone, *start_wall);
   if (!start) return start.error();
 
-  // The next unit's wall-clock start, resolved: its earlier instant is where
+  // The next unit's wall-clock start, resolved. Its earlier instant is where
   // start + 1 unit lands for the calendar units.
-  const auto next_local = next_unit_start_local(*start_local, unit);
-  std::optional<ResolvedLocal> enter;
+  std::optional<ResolvedWall> enter;
   TimeError enter_error = TimeError::overflow();
-  if (next_local) {
-    auto r = resolve_local_both(t.zone, *next_local);
-    if (r) enter = *r; else enter_error = r.error();
+  if (auto next_wall = next_unit_start_wall_ms(*start_wall, unit); !next_wall) {
+    enter_error = next_wall.error();
+  } else if (auto r = resolve_wall_ms(t.zone, *next_wall); !r) {
+    enter_error = r.error();
   } else {
-    enter_error = next_local.error();
+    enter = *r;
   }
 
   // start + 1 unit - 1 ms. The time-line units move the instant; a calendar
-  // start that was moved out of a gap keeps that move in start + 1 unit.
+  // start that was moved out of a gap carries that move into start + 1 unit.
   int64_t next;
   if (unit <= TimeUnit::Hour || start->moved) {
     auto n = add_in_unit(Time{start->earlier, t.zone}, 1, unit);

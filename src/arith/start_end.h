@@ -7,7 +7,7 @@
 //
 // end_of is the start plus one unit minus one millisecond, except where that
 // instant would fall outside the unit; it is then the last millisecond before
-// the wall clock next enters the following unit. Two such cases:
+// the wall clock, after the value, enters the following unit. Two such cases:
 //   * America/New_York 2024-11-03 01:30:15.500-05:00 (second pass of the
 //     repeated hour): end_of("hour") is 01:59:59.999-05:00, not the
 //     01:59:59.999-04:00 of the first pass, which lies before the value;
@@ -23,22 +23,8 @@
 
 namespace varnel {
 
-// Wall-clock start of the unit holding `local` (millisecond: `local` itself).
-Result<DateTime> unit_start_local(const DateTime& local, TimeUnit unit);
-
-// Wall-clock start of the unit after the one that starts at `start`.
-Result<DateTime> next_unit_start_local(const DateTime& start, TimeUnit unit);
-
-// The two instants of a wall-clock time: `earlier` is what resolve_local gives
-// (overlap: the earlier one; gap: forward by whole minutes, at most 180), and
-// `later` the second instant of a repeated time (equal to `earlier` otherwise).
-// `moved` tells that the time fell into a gap and was moved forward.
-struct ResolvedLocal {
-  int64_t earlier;
-  int64_t later;
-  bool moved;
-};
-Result<ResolvedLocal> resolve_local_both(tz::ZoneId zone, const DateTime& local);
+// Wall-clock start (wall ms, see add.h) of the unit holding `wall`.
+Result<int64_t> unit_start_wall_ms(int64_t wall, TimeUnit unit);
 
 Result<Time> start_of_unit(const Time& t, TimeUnit unit);
 Result<Time> end_of_unit(const Time& t, TimeUnit unit);
