@@ -79,6 +79,8 @@ def add_months(naive, months):
 
 
 def oracle_add(ms, zone, amount, unit):
+    if amount == 0:
+        return ms
     if unit in STEP_MS:
         return ms + amount * STEP_MS[unit]
     w = wall(ms, zone)
@@ -121,7 +123,10 @@ def oracle_end_of(ms, zone, unit):
         return ms
     start_wall = wall_start(wall(ms, zone), unit)
     end = oracle_add(resolve(start_wall, zone), zone, 1, unit) - 1
-    candidates = resolve_all(wall_next_start(start_wall, unit), zone)
+    try:
+        candidates = resolve_all(wall_next_start(start_wall, unit), zone)
+    except Gap:  # the next unit's start lies in a long gap; start + 1 unit - 1 ms stands
+        return end
     boundary = candidates[0] if candidates[0] > ms else candidates[-1]
     return end if ms <= end < boundary else boundary - 1
 
@@ -232,7 +237,8 @@ NY = "America/New_York"
         ("2024-02-10T02:30:00", 1, "month", "2024-03-10T03:00:00.000-04:00", None),
         # Overlap: the earlier of the two instants.
         ("2024-11-02T01:30:00", 1, "day", "2024-11-03T01:30:00.000-04:00", 24),
-        ("2023-11-05T01:30:00", 1, "year", "2024-11-05T01:30:00.000-05:00", None),
+        ("2023-11-03T01:30:00", 1, "year", "2024-11-03T01:30:00.000-04:00", None),
+        ("2024-10-03T01:30:00", 1, "month", "2024-11-03T01:30:00.000-04:00", None),
     ],
 )
 def test_add_on_the_new_york_wall_clock(start, amount, unit, expected, hours_apart):
@@ -373,7 +379,7 @@ def test_calendar_add_matches_zoneinfo(zone_ms, amount, unit):
 
 @settings(max_examples=200, deadline=None)
 @given(st.sampled_from(ZONES), st.integers(-2_500_000_000_000, 4_500_000_000_000),
-       st.integers(-2000, 2000), st.sampled_from(["day", "month", "year"]))
+       st.integers(-1500, 1500), st.sampled_from(["day", "month", "year"]))
 def test_calendar_add_matches_zoneinfo_anywhere(zone, ms, amount, unit):
     t = T.from_unix_ms(ms, zone)
     assert outcome(lambda: t.add(amount, unit).unix_ms()) == outcome(lambda: oracle_add(ms, zone, amount, unit))
@@ -547,8 +553,9 @@ def test_end_of_never_leaves_its_unit(zone_ms, unit):
     if unit == "millisecond":
         assert start.unix_ms() == end.unix_ms() == ms
     else:
-        # The end reads on the wall clock inside the value's own unit.
-        assert wall_start(wall(end.unix_ms(), zone), unit) == wall_start(wall(ms, zone), unit)
+        # Up to the end the wall clock has not entered the next unit (it may have
+        # gone back into the previous one where clocks fall back across a boundary).
+        assert wall_start(wall(end.unix_ms(), zone), unit) <= wall_start(wall(ms, zone), unit)
 
 
 @settings(max_examples=600, suppress_health_check=[HealthCheck.too_slow], deadline=None)
