@@ -10,29 +10,42 @@ namespace {
 // Length in milliseconds of the units that divide a day evenly, by TimeUnit.
 constexpr int64_t kFloorMs[5] = {1, 1000, 60000, 3600000, kMsPerDay};
 
-// Wall-clock start of the unit after the one that starts at `start`.
-Result<int64_t> next_unit_start_wall_ms(int64_t start, TimeUnit unit) {
-  if (unit <= TimeUnit::Week) {
-    const int64_t next = start + (unit == TimeUnit::Week ? 7 * kMsPerDay : kFloorMs[static_cast<int>(unit)]);
-    if (!day_in_range(floor_div(next, kMsPerDay))) return TimeError::overflow();
-    return next;
+// Wall-clock starts (wall ms) of the unit holding `wall` and of the next one.
+// The next start may lie outside the supported range (`next_in_range`).
+struct UnitStarts {
+  int64_t start;
+  int64_t next;
+  bool next_in_range;
+};
+
+Result<UnitStarts> unit_starts(int64_t wall, TimeUnit unit) {
+  if (unit <= TimeUnit::Day) {
+    const int64_t len = kFloorMs[static_cast<int>(unit)];
+    const int64_t start = wall - floor_mod(wall, len);
+    return UnitStarts{start, start + len, day_in_range(floor_div(start + len, kMsPerDay))};
   }
-  return add_months_to_wall_ms(start, unit == TimeUnit::Month ? 1 : unit == TimeUnit::Quarter ? 3 : 12);
+  const int64_t days = floor_div(wall, kMsPerDay);
+  if (unit == TimeUnit::Week) {
+    const int64_t sunday = days - weekday_from_days(days);
+    if (!day_in_range(sunday)) return TimeError::overflow();
+    return UnitStarts{sunday * kMsPerDay, (sunday + 7) * kMsPerDay, day_in_range(sunday + 7)};
+  }
+  // Month-based units: month indexes year * 12 + (month - 1), with floored division.
+  const CivilDate d = civil_from_days(days);
+  const int first = unit == TimeUnit::Month ? d.month - 1 : unit == TimeUnit::Quarter ? (d.month - 1) / 3 * 3 : 0;
+  const int64_t next_index = d.year * 12 + first + (unit == TimeUnit::Month ? 1 : unit == TimeUnit::Quarter ? 3 : 12);
+  const int64_t next_year = floor_div(next_index, 12);
+  const int next_month = static_cast<int>(next_index - next_year * 12) + 1;
+  return UnitStarts{days_from_civil(d.year, first + 1, 1) * kMsPerDay,
+                    days_from_civil(next_year, next_month, 1) * kMsPerDay, year_in_range(next_year)};
 }
 
 }  // namespace
 
 Result<int64_t> unit_start_wall_ms(int64_t wall, TimeUnit unit) {
-  if (unit <= TimeUnit::Day) return wall - floor_mod(wall, kFloorMs[static_cast<int>(unit)]);
-  const int64_t days = floor_div(wall, kMsPerDay);
-  if (unit == TimeUnit::Week) {
-    const int64_t sunday = days - weekday_from_days(days);
-    if (!day_in_range(sunday)) return TimeError::overflow();
-    return sunday * kMsPerDay;
-  }
-  const CivilDate d = civil_from_days(days);
-  const int month = unit == TimeUnit::Month ? d.month : unit == TimeUnit::Quarter ? (d.month - 1) / 3 * 3 + 1 : 1;
-  return days_from_civil(d.year, month, 1) * kMsPerDay;
+  auto s = unit_starts(wall, unit);
+  if (!s) return s.error();
+  return s->start;
 }
 
 Result<Time> start_of_unit(const Time& t, TimeUnit unit) {
@@ -50,21 +63,17 @@ Result<Time> end_of_unit(const Time& t, TimeUnit unit) {
   if (unit == TimeUnit::Millisecond) return t;
   auto wall = wall_ms(t);
   if (!wall) return wall.error();
-  auto start_wall = unit_start_wall_ms(*wall, unit);
-  if (!start_wall) return start_wall.error();
-  auto start = resolve_wall_ms(t.zone, *start_wall);
+  auto walls = unit_starts(*wall, unit);
+  if (!walls) return walls.error();
+  auto start = resolve_wall_ms(t.zone, walls->start);
   if (!start) return start.error();
 
   // The next unit's wall-clock start, resolved. Its earlier instant is where
   // start + 1 unit lands for the calendar units.
   std::optional<ResolvedWall> enter;
   TimeError enter_error = TimeError::overflow();
-  if (auto next_wall = next_unit_start_wall_ms(*start_wall, unit); !next_wall) {
-    enter_error = next_wall.error();
-  } else if (auto r = resolve_wall_ms(t.zone, *next_wall); !r) {
-    enter_error = r.error();
-  } else {
-    enter = *r;
+  if (walls->next_in_range) {
+    if (auto r = resolve_wall_ms(t.zone, walls->next); r) enter = *r; else enter_error = r.error();
   }
 
   // start + 1 unit - 1 ms. The time-line units move the instant; a calendar
