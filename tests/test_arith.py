@@ -485,6 +485,16 @@ def test_end_of_hour_in_a_half_hour_fall_back():
     assert second.start_of("hour").to_iso() == "2024-04-07T01:00:00.000+11:00"
 
 
+def test_end_of_after_a_gap_that_ends_between_minutes():
+    # Monrovia moved from -0:44:30 to GMT on 1972-01-07: the wall clock jumped from
+    # 00:00:00 to 00:44:30, so the first existing whole minute after midnight is 00:45.
+    t = T.parse("1972-01-07T00:44:30Z", "Africa/Monrovia")
+    for unit in UNITS:
+        assert t.end_of(unit).unix_ms() >= t.unix_ms()
+    assert t.end_of("minute").to_iso() == "1972-01-07T00:44:59.999Z"
+    assert t.end_of("day").to_iso() == "1972-01-07T23:59:59.999Z"
+
+
 @pytest.mark.parametrize(
     "ms, unit, error",
     [

@@ -290,18 +290,24 @@ def test_clamp(value, start, end, expected):
 
 @pytest.mark.parametrize("zone", ["UTC", "Pacific/Kiritimati", "Pacific/Pago_Pago", "America/New_York"])
 def test_today_is_today_in_the_values_own_zone(zone):
-    now = T.now(zone)
     local_today = datetime.now(ZoneInfo(zone)).date()
+    start = T.parse(local_today.isoformat(), zone)
+    results = {
+        "now": (T.now(zone).is_today(), T.now(zone).is_yesterday(), T.now(zone).is_tomorrow()),
+        "start": (start.is_today(), start.end_of("day").is_today()),
+        "last of yesterday": (start.subtract(1, "ms").is_yesterday(), start.subtract(1, "ms").is_today()),
+        "first of tomorrow": (start.add(1, "day").is_tomorrow(), start.add(1, "day").is_today()),
+        "two days off": (start.add(2, "day").is_tomorrow(), start.subtract(2, "day").is_yesterday()),
+    }
     if datetime.now(ZoneInfo(zone)).date() != local_today:
         pytest.skip("midnight passed during the test")
-    start = T.parse(local_today.isoformat(), zone)
-    last_yesterday = start.subtract(1, "ms")
-    first_tomorrow = start.add(1, "day")
-    assert now.is_today() and not now.is_yesterday() and not now.is_tomorrow()
-    assert start.is_today() and start.end_of("day").is_today()
-    assert last_yesterday.is_yesterday() and not last_yesterday.is_today()
-    assert first_tomorrow.is_tomorrow() and not first_tomorrow.is_today()
-    assert not start.add(2, "day").is_tomorrow() and not start.subtract(2, "day").is_yesterday()
+    assert results == {
+        "now": (True, False, False),
+        "start": (True, True),
+        "last of yesterday": (True, False),
+        "first of tomorrow": (True, False),
+        "two days off": (False, False),
+    }
 
 
 def test_today_depends_on_the_zone_not_the_instant():
