@@ -29,6 +29,15 @@ def main():
     def dt_end_of_month():
         return dt.replace(day=1, hour=0, minute=0, second=0, microsecond=0) + one_month - one_ms
 
+    # The plain datetime expressions below move the wall clock without resolving
+    # it to an instant; these two rows do what varneltime does in full.
+    def dt_add_day_resolved():
+        return datetime.fromtimestamp((dt + one_day).timestamp(), paris)
+
+    def dt_same_day_resolved():
+        return (dt.replace(hour=0, minute=0, second=0, microsecond=0).timestamp()
+                == du.replace(hour=0, minute=0, second=0, microsecond=0).timestamp())
+
     run({
         'add(1, "month")': [
             ("varneltime t.add", lambda: t.add(1, "month"), 1),
@@ -38,6 +47,7 @@ def main():
         'add(1, "day")': [
             ("varneltime t.add", lambda: t.add(1, "day"), 1),
             ("dt + timedelta(days=1)", lambda: dt + one_day, 1),
+            ("  ... resolved to an instant", dt_add_day_resolved, 1),
             floor,
         ],
         'start_of("day")': [
@@ -58,6 +68,7 @@ def main():
         'is_same_unit(u, "day")': [
             ("varneltime t.is_same_unit", lambda: t.is_same_unit(u, "day"), 1),
             ("dt.date() == du.date()", lambda: dt.date() == du.date(), 1),
+            ("  ... start-of-day instants", dt_same_day_resolved, 1),
             floor,
         ],
     })
