@@ -54,25 +54,6 @@ Result<int64_t> add_months_to_wall_ms(int64_t wall, int64_t months) {
   return days_from_civil(date->year, date->month, date->day) * kMsPerDay + (wall - days * kMsPerDay);
 }
 
-Result<ResolvedWall> resolve_wall_ms(tz::ZoneId zone, int64_t wall) {
-  int64_t secs = floor_div(wall, kMsPerSecond);
-  const int64_t ms = wall - secs * kMsPerSecond;
-  for (int tries = 0; tries <= 180; ++tries) {
-    if (tries > 0) {
-      secs += 60;
-      if (!day_in_range(floor_div(secs, kSecondsPerDay))) return TimeError::overflow();
-    }
-    const tz::LocalCandidates c = tz::local_candidates(zone, secs);
-    if (c.count > 0) {
-      const int64_t earlier = (secs - c.cand[0].total()) * kMsPerSecond + ms;
-      const int64_t later = (secs - c.cand[c.count - 1].total()) * kMsPerSecond + ms;
-      if (!ms_in_range(earlier)) return TimeError::overflow();
-      return ResolvedWall{earlier, ms_in_range(later) ? later : earlier, tries > 0};
-    }
-  }
-  return TimeError::nonexistent(datetime_of_wall_ms(wall), zone);
-}
-
 Result<Time> add_in_unit(const Time& t, int64_t amount, TimeUnit unit) {
   if (amount == 0) return t;
   if (unit <= TimeUnit::Hour) {

@@ -45,19 +45,6 @@ DateTime datetime_of_wall_ms(int64_t wall);
 // Wall ms moved by `months` (clamped as above), keeping the time of day.
 Result<int64_t> add_months_to_wall_ms(int64_t wall, int64_t months);
 
-// Resolution of a wall-clock time (wall ms, date in the supported range), step
-// for step as resolve_local does it: `earlier` is its result (a repeated time
-// gives its earlier instant; a skipped one moves forward by whole minutes, at
-// most 180, before failing with the nonexistent-local-time error); `later` is
-// the second instant of a repeated time (equal to `earlier` otherwise);
-// `moved` tells that the time fell into a gap.
-struct ResolvedWall {
-  int64_t earlier;
-  int64_t later;
-  bool moved;
-};
-Result<ResolvedWall> resolve_wall_ms(tz::ZoneId zone, int64_t wall);
-
 // The core of add/subtract: `amount` units, amount 0 being an exact copy.
 Result<Time> add_in_unit(const Time& t, int64_t amount, TimeUnit unit);
 
