@@ -254,3 +254,15 @@ def test_naive_parse_against_zoneinfo():
             if aware.astimezone(timezone.utc).astimezone(zi).replace(tzinfo=None) != naive:
                 continue
             assert T.parse(text, zone).unix_ms() == int(aware.timestamp() * 1000)
+
+
+# Regression cases found by fuzzing (fuzz/fuzz_numbers.py).
+@pytest.mark.parametrize("components", [
+    [0, -(2**63)],              # month total at INT64_MIN: the month split must not overflow
+    [-1, -(2**63) + 12],
+    [0, -(2**63) + 5, 1, 0],
+    [2**31 - 1, 2**63 - 1],
+])
+def test_from_array_month_total_at_the_int64_ends(components):
+    with pytest.raises(ValueError, match="^Date arithmetic overflow$"):
+        T.from_array(components, None)

@@ -33,7 +33,10 @@ constexpr int64_t floor_div(int64_t a, int64_t b) {
   int64_t q = a / b;
   return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
-constexpr int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
+constexpr int64_t floor_mod(int64_t a, int64_t b) {
+  const int64_t r = a % b;  // never a - floor_div(a, b) * b: that product leaves int64 near INT64_MIN
+  return (r != 0 && ((r < 0) != (b < 0))) ? r + b : r;
+}
 
 constexpr bool is_leap_year(int64_t y) {
   return (y % 4 == 0) && (y % 100 != 0 || y % 400 == 0);
