@@ -2,6 +2,8 @@
 #include <string>
 
 #include "arith/unit.h"
+#include "format/pattern_parse.h"
+#include "format/render.h"
 #include "module/binding.h"
 #include "parse/constructors.h"
 
@@ -26,9 +28,13 @@ PyMethodDef* method_table() {
       // Static constructors.
       static_method<kTime, "now", time_now, "timezone">(),
       static_method<kTime, "parse", time_parse, "input", "timezone">(),
+      static_method<kTime, "parse_format", time_parse_format, "input", "pattern", "timezone">(),
       static_method_doc<kTime, "parse_batch",
                         "Batch parse ISO/naive datetime strings and return unix timestamps (ms).",
                         time_parse_batch, "inputs", "timezone">(),
+      static_method_doc<kTime, "parse_format_batch",
+                        "Batch parse datetime strings with a token-style pattern and return unix timestamps (ms).",
+                        time_parse_format_batch, "inputs", "pattern", "timezone">(),
       static_method<kTime, "from_array", time_from_array, "components", "timezone">(),
       static_method<kTime, "from_unix_ms", time_from_unix_ms, "unix_ms", "timezone">(),
       static_method<kTime, "from_unix", time_from_unix, "unix_seconds", "timezone">(),
@@ -45,6 +51,7 @@ PyMethodDef* method_table() {
       method<kTime, "is_valid", time_is_valid>(),
       method<kTime, "clone_time", time_clone>(),
       // With arguments.
+      method<kTime, "format", format_time, "pattern">(),
       method<kTime, "to_timezone", time_to_timezone, "timezone">(),
       {nullptr, nullptr, 0, nullptr},
   };
