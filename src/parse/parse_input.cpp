@@ -25,7 +25,7 @@ bool fixed_digits(std::string_view s, size_t& i, int n, int& out) {
 // Form 1: RFC 3339 with a mandatory offset. Result in UTC milliseconds.
 bool parse_rfc3339(std::string_view s, int64_t& out) {
   size_t i = 0;
-  int year, month, day, hour, minute, second;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (!fixed_digits(s, i, 4, year) || i >= s.size() || s[i++] != '-') return false;
   if (!fixed_digits(s, i, 2, month) || i >= s.size() || s[i++] != '-') return false;
   if (!fixed_digits(s, i, 2, day) || i >= s.size()) return false;

@@ -1,0 +1,133 @@
+"""The module frame: namespace, classes, binding and conversion errors."""
+import inspect
+import subprocess
+import sys
+
+import pytest
+
+import varneltime
+
+T = varneltime.varnel_time
+
+
+def test_namespace():
+    assert varneltime.__doc__ == ""
+    assert varneltime.__all__ == ["varnel_duration", "varnel_time", "supported_units"]
+    assert not hasattr(varneltime, "VarnelTime")
+    assert not hasattr(varneltime, "VarnelDuration")
+    ns = {}
+    exec("from varneltime import *", ns)
+    assert ns["varnel_time"] is T
+
+
+@pytest.mark.parametrize("cls, name", [(T, "VarnelTime"), (varneltime.varnel_duration, "VarnelDuration")])
+def test_class_identity(cls, name):
+    assert cls.__name__ == cls.__qualname__ == name
+    assert cls.__module__ == "builtins"
+    with pytest.raises(TypeError):
+        type("Sub", (cls,), {})
+
+
+def test_signatures():
+    assert str(inspect.signature(T)) == "(input, timezone)"
+    assert str(inspect.signature(T.now)) == "(timezone)"
+    assert str(inspect.signature(T.from_array)) == "(components, timezone)"
+    assert T.to_iso.__text_signature__ == "($self)"
+    assert T.to_timezone.__text_signature__ == "($self, timezone)"
+    assert T.parse_batch.__doc__ == "Batch parse ISO/naive datetime strings and return unix timestamps (ms)."
+    assert str(inspect.signature(varneltime.supported_units)) == "()"
+    assert varneltime.supported_units.__module__ == "varneltime"
+    assert varneltime.supported_units.__self__ is varneltime
+
+
+def test_every_method_has_a_signature():
+    for name, member in vars(T).items():
+        if callable(getattr(T, name)) and not name.startswith("__"):
+            inspect.signature(getattr(T, name))
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda: T.now(), "VarnelTime.now() missing 1 required positional argument: 'timezone'"),
+        (lambda: T.from_array(), "VarnelTime.from_array() missing 2 required positional arguments: 'components' and 'timezone'"),
+        (lambda: T.now(None, None), "VarnelTime.now() takes 1 positional arguments but 2 were given"),
+        (lambda: T.parse(1, 2, 3), "VarnelTime.parse() takes 2 positional arguments but 3 were given"),
+        (lambda: T.now(None, zone="x"), "VarnelTime.now() got an unexpected keyword argument 'zone'"),
+        (lambda: T.now(None, timezone=None), "VarnelTime.now() got multiple values for argument 'timezone'"),
+        (lambda: T(None, x=1), "VarnelTime.__new__() got an unexpected keyword argument 'x'"),
+        (lambda: T(), "VarnelTime.__new__() missing 2 required positional arguments: 'input' and 'timezone'"),
+        (lambda: T.parse(5, None), "argument 'input': 'int' object cannot be cast as 'str'"),
+        (lambda: T.parse("2024-01-01", 5), "argument 'timezone': 'int' object cannot be cast as 'str'"),
+        (lambda: T.from_unix_ms(1.5, None), "argument 'unix_ms': 'float' object cannot be interpreted as an integer"),
+        (lambda: T.from_unix_ms(None, None), "argument 'unix_ms': 'NoneType' object cannot be interpreted as an integer"),
+        (lambda: T.parse_batch(5, None), "argument 'inputs': 'int' object cannot be cast as 'Sequence'"),
+        (lambda: T.parse_batch(["a", 5], None), "argument 'inputs': 'int' object cannot be cast as 'str'"),
+        (lambda: T.from_array([2024, "1"], None), "argument 'components': 'str' object cannot be interpreted as an integer"),
+        (lambda: T.from_unix_ms(0, None).to_timezone(None), "argument 'timezone': 'NoneType' object cannot be cast as 'str'"),
+    ],
+)
+def test_binding_errors(call, message):
+    with pytest.raises(TypeError) as info:
+        call()
+    assert str(info.value) == message
+    if message.startswith("argument '"):
+        assert isinstance(info.value.__cause__, TypeError)
+        assert message.endswith(str(info.value.__cause__))
+
+
+def test_str_is_not_a_sequence():
+    with pytest.raises(TypeError, match=r"^argument 'inputs': ") as info:
+        T.parse_batch("2024-01-01", None)
+    assert "str" in str(info.value)
+
+
+def test_sequences_of_any_kind():
+    assert T.parse_batch(("2024-01-15",), None) == [1705276800000]
+    assert T.parse_batch(range(0), None) == []
+    assert T.from_array(range(2024, 2025), None).to_iso() == "2024-01-01T00:00:00.000Z"
+
+
+def test_integer_conversion():
+    class Index:
+        def __index__(self):
+            return 1000
+
+    assert T.from_unix_ms(Index(), None).unix_ms() == 1000
+    assert T.from_unix_ms(True, None).unix_ms() == 1
+    with pytest.raises(OverflowError):
+        T.from_unix_ms(2**63, None)
+    with pytest.raises(OverflowError):
+        T.from_unix_ms(-(2**63) - 1, None)
+
+
+def test_lone_surrogate_is_unicode_encode_error():
+    with pytest.raises(UnicodeEncodeError):
+        T.parse("\ud800", None)
+
+
+def test_identity_semantics():
+    t = T.from_unix_ms(0, None)
+    a = t.clone_time()
+    assert a is not t and a != t and t == t
+    assert hash(t) != hash(a) or a is t
+    with pytest.raises(TypeError):
+        t < t
+    assert str(t) == repr(t)
+
+
+def test_values_are_small():
+    assert sys.getsizeof(T.from_unix_ms(0, "Europe/Paris")) <= 32
+
+
+def test_second_initialization_raises_import_error():
+    code = (
+        "import sys, varneltime\n"
+        "del sys.modules['varneltime']\n"
+        "try:\n"
+        "    import varneltime\n"
+        "except ImportError as e:\n"
+        "    print('ImportError', e)\n"
+    )
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    assert out.stdout.startswith("ImportError") and "once" in out.stdout
