@@ -16,7 +16,17 @@ class Lexer {
  public:
   Lexer(std::string_view pattern, DirectiveList& out) : pattern_(pattern), out_(out) {}
 
-  bool feed(char c, size_t source, bool blank) {
+  // A directive of the table: read whole, unless a written "%" before it
+  // takes its first byte.
+  bool row(const TokenRow& r, size_t source) {
+    if (state_ == State::Text) [[likely]]
+      return put(r.d);
+    for (char c : r.directive)
+      if (!text(c, source, false)) return false;
+    return true;
+  }
+
+  bool text(char c, size_t source, bool blank) {
     switch (state_) {
       case State::Text:
         if (c == '%') {
@@ -118,9 +128,15 @@ class Lexer {
 
 }  // namespace
 
+void DirectiveList::push_to_heap(Item it) {
+  if (heap_.empty()) heap_.assign(inline_, inline_ + kInline);
+  heap_.push_back(it);
+  ++size_;
+}
+
 PatternFault compile_pattern(std::string_view pattern, DirectiveList& out) {
   Lexer lexer(pattern, out);
-  convert_pattern(pattern, [&](char c, size_t source, bool blank) { return lexer.feed(c, source, blank); });
+  convert_pattern(pattern, lexer);
   return lexer.finish();
 }
 

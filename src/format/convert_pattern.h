@@ -32,92 +32,6 @@
 
 namespace varnel::fmt {
 
-struct TokenRow {
-  std::string_view token;
-  std::string_view directive;
-};
-
-// The conversion table. The order is part of the behaviour.
-inline constexpr TokenRow kTokenRows[17] = {
-    {"YYYY", "%Y"}, {"YY", "%y"},   {"MMMM", "%B"}, {"MMM", "%b"},  {"MM", "%m"}, {"DD", "%d"},
-    {"HH", "%H"},   {"hh", "%I"},   {"mm", "%M"},   {"ss", "%S"},   {"SSS", "%3f"}, {"dddd", "%A"},
-    {"ddd", "%a"},  {"ZZ", "%z"},   {"Z", "%:z"},   {"A", "%p"},    {"a", "%P"},
-};
-
-namespace detail {
-
-// For each ASCII letter, the rows whose token is made of it: they are
-// consecutive in the table and ordered longest first.
-struct LetterRows {
-  uint8_t first = 0;
-  uint8_t count = 0;
-};
-
-struct LetterTable {
-  LetterRows rows[128]{};
-};
-
-constexpr LetterTable make_letter_table() {
-  LetterTable t{};
-  for (uint8_t r = 0; r < 17; ++r) {
-    const auto c = static_cast<unsigned char>(kTokenRows[r].token[0]);
-    if (t.rows[c].count == 0) t.rows[c].first = r;
-    ++t.rows[c].count;
-  }
-  return t;
-}
-
-inline constexpr LetterTable kLetterRows = make_letter_table();
-
-}  // namespace detail
-
-// Streams the directive string of `pattern`: calls emit(byte, source, blank)
-// for each of its bytes in order, where `source` is the index in `pattern` of
-// the character the byte comes from (for a directive, the start of its token)
-// and `blank` tells whether the byte belongs to a white-space character written
-// in the pattern. Stops early when emit returns false.
-//
-// Tokens are runs of one letter, and within a letter the rows come longest
-// first, so the row-by-row rewriting equals one left-to-right pass that splits
-// each run of a token letter greedily by the rows of that letter.
-template <class Emit>
-void convert_pattern(std::string_view pattern, Emit&& emit) {
-  const size_t n = pattern.size();
-  size_t i = 0;
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(pattern[i]);
-    const detail::LetterRows lr = c < 128 ? detail::kLetterRows.rows[c] : detail::LetterRows{};
-    if (lr.count == 0) {
-      const size_t blank = text::space_at(pattern, i);
-      if (blank != 0) {
-        for (size_t k = 0; k < blank; ++k)
-          if (!emit(pattern[i + k], i, true)) return;
-        i += blank;
-      } else {
-        if (!emit(pattern[i], i, false)) return;
-        ++i;
-      }
-      continue;
-    }
-    size_t run = 1;
-    while (i + run < n && static_cast<unsigned char>(pattern[i + run]) == c) ++run;
-    size_t pos = i;
-    size_t left = run;
-    for (uint8_t r = lr.first; r < lr.first + lr.count; ++r) {
-      const TokenRow& row = kTokenRows[r];
-      while (left >= row.token.size()) {
-        for (char d : row.directive)
-          if (!emit(d, pos, false)) return;
-        pos += row.token.size();
-        left -= row.token.size();
-      }
-    }
-    for (; left > 0; --left, ++pos)
-      if (!emit(pattern[pos], pos, false)) return;
-    i += run;
-  }
-}
-
 // One element of a compiled directive string.
 enum class Directive : uint8_t {
   Literal,        // the byte `ch`: written as is; matched exactly
@@ -145,6 +59,111 @@ enum class Directive : uint8_t {
   Weekday,        // %w
 };
 
+struct TokenRow {
+  std::string_view token;
+  std::string_view directive;
+  Directive d;  // what the directive means when it is read as one
+};
+
+// The conversion table. The order is part of the behaviour.
+inline constexpr TokenRow kTokenRows[17] = {
+    {"YYYY", "%Y", Directive::Year},
+    {"YY", "%y", Directive::Year2},
+    {"MMMM", "%B", Directive::MonthName},
+    {"MMM", "%b", Directive::MonthAbbrev},
+    {"MM", "%m", Directive::Month},
+    {"DD", "%d", Directive::Day},
+    {"HH", "%H", Directive::Hour24},
+    {"hh", "%I", Directive::Hour12},
+    {"mm", "%M", Directive::Minute},
+    {"ss", "%S", Directive::Second},
+    {"SSS", "%3f", Directive::Millis},
+    {"dddd", "%A", Directive::WeekdayName},
+    {"ddd", "%a", Directive::WeekdayAbbrev},
+    {"ZZ", "%z", Directive::Offset},
+    {"Z", "%:z", Directive::OffsetColon},
+    {"A", "%p", Directive::MeridiemUpper},
+    {"a", "%P", Directive::MeridiemLower},
+};
+
+namespace detail {
+
+// What a byte of the pattern may start: plain text, a token (the rows whose
+// token is made of this letter: consecutive in the table, longest first), or
+// a white-space character.
+struct ByteClass {
+  uint8_t first_row = 0;
+  uint8_t rows = 0;         // 0: not a token letter
+  bool maybe_space = false;  // ASCII white space or the lead byte of a wider one
+};
+
+struct ByteTable {
+  ByteClass at[256]{};
+};
+
+constexpr ByteTable make_byte_table() {
+  ByteTable t{};
+  for (uint8_t r = 0; r < 17; ++r) {
+    const auto c = static_cast<unsigned char>(kTokenRows[r].token[0]);
+    if (t.at[c].rows == 0) t.at[c].first_row = r;
+    ++t.at[c].rows;
+  }
+  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r', '\xC2', '\xE1', '\xE2', '\xE3'})
+    t.at[c].maybe_space = true;
+  return t;
+}
+
+inline constexpr ByteTable kBytes = make_byte_table();
+
+}  // namespace detail
+
+// Streams the directive string of `pattern` in order, as pieces:
+//   sink.text(byte, source, blank)  a byte of the caller's own text, from
+//       pattern[source]; `blank` when it belongs to a white-space character;
+//   sink.row(row, source)           the directive of a table row put in for
+//       the token at pattern[source].
+// Both return false to stop early.
+//
+// Tokens are runs of one letter, and within a letter the rows come longest
+// first, so the row-by-row rewriting equals one left-to-right pass that splits
+// each run of a token letter greedily by the rows of that letter.
+template <class Sink>
+void convert_pattern(std::string_view pattern, Sink& sink) {
+  const size_t n = pattern.size();
+  size_t i = 0;
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(pattern[i]);
+    const detail::ByteClass bc = detail::kBytes.at[c];
+    if (bc.rows == 0) {
+      const size_t blank = bc.maybe_space ? text::space_at(pattern, i) : 0;
+      if (blank != 0) {
+        for (size_t k = 0; k < blank; ++k)
+          if (!sink.text(pattern[i + k], i, true)) return;
+        i += blank;
+      } else {
+        if (!sink.text(pattern[i], i, false)) return;
+        ++i;
+      }
+      continue;
+    }
+    size_t run = 1;
+    while (i + run < n && static_cast<unsigned char>(pattern[i + run]) == c) ++run;
+    size_t pos = i;
+    size_t left = run;
+    for (uint8_t r = bc.first_row; r < bc.first_row + bc.rows; ++r) {
+      const TokenRow& row = kTokenRows[r];
+      while (left >= row.token.size()) {
+        if (!sink.row(row, pos)) return;
+        pos += row.token.size();
+        left -= row.token.size();
+      }
+    }
+    for (; left > 0; --left, ++pos)
+      if (!sink.text(pattern[pos], pos, false)) return;
+    i += run;
+  }
+}
+
 struct Item {
   Directive d;
   char ch;  // the byte of Literal and Blank
@@ -159,19 +178,18 @@ class DirectiveList {
   DirectiveList& operator=(const DirectiveList&) = delete;
 
   void push(Item it) {
-    if (size_ < kInline) {
+    if (size_ < kInline) [[likely]]
       inline_[size_++] = it;
-      return;
-    }
-    if (heap_.empty()) heap_.assign(inline_, inline_ + kInline);
-    heap_.push_back(it);
-    ++size_;
+    else
+      push_to_heap(it);
   }
   size_t size() const { return size_; }
   const Item* begin() const { return size_ <= kInline ? inline_ : heap_.data(); }
   const Item* end() const { return begin() + size_; }
 
  private:
+  void push_to_heap(Item it);
+
   static constexpr size_t kInline = 96;
   Item inline_[kInline];
   std::vector<Item> heap_;
