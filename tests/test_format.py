@@ -139,6 +139,41 @@ def test_format_leaves_the_value_alone():
     assert (t.unix_ms(), t.timezone()) == (T.parse(TUE, "Asia/Kolkata").unix_ms(), "Asia/Kolkata")
 
 
+ROWS = [("YYYY", "%Y"), ("YY", "%y"), ("MMMM", "%B"), ("MMM", "%b"), ("MM", "%m"), ("DD", "%d"),
+        ("HH", "%H"), ("hh", "%I"), ("mm", "%M"), ("ss", "%S"), ("SSS", "%3f"), ("dddd", "%A"),
+        ("ddd", "%a"), ("ZZ", "%z"), ("Z", "%:z"), ("A", "%p"), ("a", "%P")]
+# What each directive renders for TUE in Asia/Kolkata.
+TUE_KOLKATA = {"%Y": "2024", "%y": "24", "%B": "March", "%b": "Mar", "%m": "03", "%d": "05", "%H": "07",
+               "%I": "07", "%M": "08", "%S": "09", "%3f": "007", "%A": "Tuesday", "%a": "Tue",
+               "%z": "+0530", "%:z": "+05:30", "%p": "AM", "%P": "am"}
+
+
+def convert_row_by_row(pattern):
+    """The conversion as the table states it: row after row, each over the
+    stretches not yet converted, left to right, without overlap."""
+    pieces = [(pattern, False)]
+    for token, directive in ROWS:
+        out = []
+        for piece, converted in pieces:
+            if converted:
+                out.append((piece, True))
+                continue
+            start = 0
+            while (j := piece.find(token, start)) >= 0:
+                out += [(piece[start:j], False), (directive, True)]
+                start = j + len(token)
+            out.append((piece[start:], False))
+        pieces = out
+    return pieces
+
+
+@settings(max_examples=500, deadline=None)
+@given(st.text(alphabet="YMDHhmsSdZAa -x\u00e9", max_size=40))
+def test_conversion_row_by_row(pattern):
+    expected = "".join(TUE_KOLKATA[p] if converted else p for p, converted in convert_row_by_row(pattern))
+    assert at(TUE, "Asia/Kolkata").format(pattern) == expected
+
+
 # ---------------------------------------------------------------- errors
 
 # The directives a written "%" can reach, besides the converted tokens: "A",
