@@ -1,5 +1,6 @@
 // Module initialization: creates the two classes and the module functions.
 #include "arith/unit.h"
+#include "format/locale_packs.h"
 #include "module/binding.h"
 
 namespace varnel::py {
@@ -72,6 +73,7 @@ PyObject* init_module() {
 
   static PyMethodDef functions[] = {
       module_function<"supported_units", supported_units>(),
+      module_function<"supported_locales", supported_locales>(),
   };
 
   duration_type = create_duration_type();

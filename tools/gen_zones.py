@@ -129,7 +129,7 @@ def parse_tzif(name, data):
         if isdst not in (0, 1) or not -89999 <= utoff <= 93599:
             raise ZoneDataError(f"{name}: bad local time type {utoff} {isdst}")
         types.append((utoff, isdst))
-    if any(b >= a for a, b in zip(times[1:], times)):
+    if any(later <= earlier for earlier, later in zip(times, times[1:])):
         raise ZoneDataError(f"{name}: transitions not strictly ascending")
     if any(i >= typecnt for i in indices):
         raise ZoneDataError(f"{name}: type index out of range")
@@ -253,42 +253,40 @@ def rule_local_seconds(date, year):
     return days * SECONDS_PER_DAY + time_s
 
 
-def rule_events(rule, first_year, last_year):
-    """(utc, year, to_dst) for every rule date in the years, in time order.
-
-    Ties sort by year, then end of daylight time before its start, so that a
-    rule whose daylight period covers the whole year stays in daylight time.
-    """
-    std_total, dst_total = sum(rule["std"]), sum(rule["dst"])
-    events = []
-    for y in range(first_year, last_year + 1):
-        events.append((rule_local_seconds(rule["start"], y) - std_total, y, True))
-        events.append((rule_local_seconds(rule["end"], y) - dst_total, y, False))
-    events.sort()
-    return events
-
-
 def footer_state_at(rule, t):
+    """Offsets of the footer at UTC instant t.
+
+    Each year is read on its own, the year taken on the standard-time clock:
+    daylight time runs from the year's start date to its end date, or, when
+    the end comes first (southern hemisphere), outside them.
+    """
     if not rule["has_dst"]:
         return rule["std"]
-    y = year_of_days((t + sum(rule["std"])) // SECONDS_PER_DAY)
-    # Every rule date of year y - 2 lies before t (they shift by at most a week).
-    to_dst = [flag for when, _, flag in rule_events(rule, y - 2, y + 2) if when <= t][-1]
-    return rule["dst"] if to_dst else rule["std"]
+    std_total, dst_total = sum(rule["std"]), sum(rule["dst"])
+    y = year_of_days((t + std_total) // SECONDS_PER_DAY)
+    start = rule_local_seconds(rule["start"], y) - std_total
+    end = rule_local_seconds(rule["end"], y) - dst_total
+    in_dst = start <= t < end if start < end else not end <= t < start
+    return rule["dst"] if in_dst else rule["std"]
 
 
 def expand_footer(rule, after):
-    """(utc, offsets) for every state change of the rule in (after, window end)."""
+    """(utc, offsets) for every change of the footer's offsets in (after, window end)."""
     window_end = days_from_civil(WINDOW_END_YEAR + 1, 1, 1) * SECONDS_PER_DAY
-    y = year_of_days(after // SECONDS_PER_DAY)
+    std_total, dst_total = sum(rule["std"]), sum(rule["dst"])
+    # The offsets can change only at a rule date or where a year begins.
+    candidates = set()
+    for y in range(year_of_days(after // SECONDS_PER_DAY) - 1, WINDOW_END_YEAR + 2):
+        candidates.add(rule_local_seconds(rule["start"], y) - std_total)
+        candidates.add(rule_local_seconds(rule["end"], y) - dst_total)
+        candidates.add(days_from_civil(y, 1, 1) * SECONDS_PER_DAY - std_total)
     state = footer_state_at(rule, after)
     out = []
-    for when, _, flag in rule_events(rule, y - 2, WINDOW_END_YEAR + 2):
-        if after < when < window_end:
-            new = rule["dst"] if flag else rule["std"]
-            if new != state:
-                out.append((when, new))
-                state = new
+    for when in sorted(c for c in candidates if after < c < window_end):
+        new = footer_state_at(rule, when)
+        if new != state:
+            out.append((when, new))
+            state = new
     return out
 
 
@@ -402,6 +400,8 @@ def generate(tzdata, release):
     names = sorted(tzdata.joinpath("zones").read_text(encoding="ascii").split())
     if len(set(names)) != len(names) or "UTC" not in names:
         raise ZoneDataError("zone list has duplicates or lacks UTC")
+    if not all(re.fullmatch(r"[A-Za-z0-9/_+-]+", n) for n in names):
+        raise ZoneDataError("zone name with unexpected characters")  # they go into C strings
     if len(names) > 0xFFFF:
         raise ZoneDataError("too many zones for 16-bit ids")
 
@@ -410,8 +410,9 @@ def generate(tzdata, release):
     for name in names:
         data = tzdata.joinpath("zoneinfo", *name.split("/")).read_bytes()
         times, offsets, initial, rule = zone_block(name, data)
-        if rule["text"] not in rule_ids:
-            rule_ids[rule["text"]] = len(rules)
+        rule_key = tuple(rule[k] for k in ("std", "dst", "has_dst", "start", "end"))
+        if rule_key not in rule_ids:
+            rule_ids[rule_key] = len(rules)
             rules.append(rule)
         types = [initial]
         for o in offsets:
@@ -419,12 +420,12 @@ def generate(tzdata, release):
                 types.append(o)
         if len(types) > 255:
             raise ZoneDataError(f"{name}: too many offset types")
-        key = (tuple(times), tuple(offsets), initial, rule["text"])
+        key = (tuple(times), tuple(offsets), initial, rule_ids[rule_key])
         if key not in block_ids:
             block_ids[key] = len(blocks)
             totals = [sum(o) for o in types + [rule["std"], rule["dst"]]]
             blocks.append({"times": times, "type_idx": [types.index(o) for o in offsets],
-                           "types": types, "rule": rule_ids[rule["text"]],
+                           "types": types, "rule": rule_ids[rule_key],
                            "min": min(totals), "max": max(totals)})
         zone_block_ids.append(block_ids[key])
 

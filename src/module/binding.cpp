@@ -1,6 +1,8 @@
 #include "module/binding.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace varnel::py {
@@ -111,7 +113,11 @@ void raise_time_error(const TimeError& e) {
 
 bool load_int(PyObject* o, int64_t* out) {
   if (PyLong_Check(o)) {
-    const long long v = PyLong_AsLongLong(o);
+    // The overflow-reporting variant reads multi-digit ints without the byte
+    // array detour; on overflow the plain call raises the interpreter's error.
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
+    if (overflow != 0) return PyLong_AsLongLong(o), false;
     if (v == -1 && PyErr_Occurred()) return false;
     *out = v;
     return true;
@@ -241,6 +247,34 @@ PyObject* ints_to_py(const int64_t* v, size_t n) {
   if (list == nullptr) return nullptr;
   for (size_t i = 0; i < n; ++i) {
     PyObject* item = PyLong_FromLongLong(v[i]);
+    if (item == nullptr) {
+      Py_DECREF(list);
+      return nullptr;
+    }
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
+  }
+  return list;
+}
+
+PyObject* text_column_to_py(const TextColumn& c) {
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(c.count));
+  if (list == nullptr) return nullptr;
+  // One buffer for every item; a pattern can make it large, so its
+  // allocation failure is a MemoryError.
+  std::unique_ptr<char[]> buffer(c.count > 0 ? new (std::nothrow) char[c.max_item_bytes + 1] : nullptr);
+  if (c.count > 0 && buffer == nullptr) {
+    Py_DECREF(list);
+    return PyErr_NoMemory();
+  }
+  for (size_t i = 0; i < c.count; ++i) {
+    const size_t n = c.write(i, buffer.get());
+    PyObject* item;
+    if (c.ascii) {
+      item = PyUnicode_New(static_cast<Py_ssize_t>(n), 127);
+      if (item != nullptr) std::memcpy(PyUnicode_DATA(item), buffer.get(), n);
+    } else {
+      item = PyUnicode_DecodeUTF8(buffer.get(), static_cast<Py_ssize_t>(n), "replace");
+    }
     if (item == nullptr) {
       Py_DECREF(list);
       return nullptr;

@@ -16,7 +16,9 @@
 //   const Time&       VarnelTime       std::optional<Time>  VarnelTime or None
 //   const Duration&   VarnelDuration   TextList / IntList   sequence of str / of integers
 // A first parameter `const Time&` / `const Duration&` of an instance method is
-// the receiver. Core functions return a plain value or a Result<...>.
+// the receiver. Core functions return a plain value or a Result<...>; a
+// TextColumn result (module/text_column.h) becomes a list of str built item by
+// item without intermediate strings.
 #pragma once
 
 #include <array>
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "module/objects.h"
+#include "module/text_column.h"
 
 namespace varnel {
 using TextList = std::span<const std::string_view>;
@@ -235,6 +238,7 @@ struct IsResult<Result<T>> : std::true_type {};
 PyObject* text_to_py(std::string_view s);
 PyObject* ints_to_py(const int64_t* v, size_t n);
 PyObject* texts_to_py(const std::vector<std::string>& v);
+PyObject* text_column_to_py(const TextColumn& c);
 
 template <class T>
 PyObject* to_py(const T& v) {
@@ -259,6 +263,8 @@ PyObject* to_py(const T& v) {
     return ints_to_py(v.data(), v.size());
   } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
     return texts_to_py(v);
+  } else if constexpr (std::is_same_v<T, TextColumn>) {
+    return text_column_to_py(v);
   } else {
     static_assert(sizeof(T) == 0, "no Python conversion for this result type");
   }

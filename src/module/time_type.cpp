@@ -2,6 +2,12 @@
 #include <string>
 
 #include "arith/unit.h"
+#include "duration/duration_ops.h"
+#include "duration/relative.h"
+#include "fields/fields.h"
+#include "fields/weeks.h"
+#include "format/calendar_phrase.h"
+#include "format/locale_format.h"
 #include "format/pattern_parse.h"
 #include "format/render.h"
 #include "module/binding.h"
@@ -35,9 +41,12 @@ PyMethodDef* method_table() {
       static_method_doc<kTime, "parse_format_batch",
                         "Batch parse datetime strings with a token-style pattern and return unix timestamps (ms).",
                         time_parse_format_batch, "inputs", "pattern", "timezone">(),
+      static_method_doc<kTime, "format_batch", "Batch format unix timestamps with locale support.", format_batch,
+                        "unix_millis", "pattern", "timezone", "locale">(),
       static_method<kTime, "from_array", time_from_array, "components", "timezone">(),
       static_method<kTime, "from_unix_ms", time_from_unix_ms, "unix_ms", "timezone">(),
       static_method<kTime, "from_unix", time_from_unix, "unix_seconds", "timezone">(),
+      static_method<kTime, "duration", make_duration, "value", "unit">(),
       // Without arguments.
       method<kTime, "to_iso", time_to_iso>(),
       method<kTime, "unix_ms", time_unix_ms>(),
@@ -49,10 +58,59 @@ PyMethodDef* method_table() {
       method<kTime, "is_utc", time_is_utc>(),
       method<kTime, "is_dst", time_is_dst>(),
       method<kTime, "is_valid", time_is_valid>(),
+      method<kTime, "days_in_month", local_days_in_month>(),
+      method<kTime, "is_leap_year", local_is_leap_year>(),
+      method<kTime, "year", field_getter<TimeField::Year>>(),
+      method<kTime, "month", field_getter<TimeField::Month>>(),
+      method<kTime, "date", field_getter<TimeField::Date>>(),
+      method<kTime, "day", field_getter<TimeField::Day>>(),
+      method<kTime, "hour", field_getter<TimeField::Hour>>(),
+      method<kTime, "minute", field_getter<TimeField::Minute>>(),
+      method<kTime, "second", field_getter<TimeField::Second>>(),
+      method<kTime, "millisecond", field_getter<TimeField::Millisecond>>(),
+      method<kTime, "day_of_year", local_day_of_year>(),
+      method<kTime, "quarter", field_getter<TimeField::Quarter>>(),
+      method<kTime, "iso_weekday", local_iso_weekday>(),
+      method<kTime, "iso_week", local_iso_week>(),
+      method<kTime, "iso_week_year", local_iso_week_year>(),
+      method<kTime, "week_of_year", local_week_of_year>(),
+      method<kTime, "week", local_week_of_year>(),
+      method<kTime, "weeks_in_year", local_weeks_in_year>(),
+      method<kTime, "iso_weeks_in_year", local_iso_weeks_in_year>(),
+      method<kTime, "days_in_year", local_days_in_year>(),
       method<kTime, "clone_time", time_clone>(),
       // With arguments.
       method<kTime, "format", format_time, "pattern">(),
+      method_doc<kTime, "format_locale", "Locale-aware format helper for month/day names and meridiem output.",
+                 format_locale, "pattern", "locale">(),
       method<kTime, "to_timezone", time_to_timezone, "timezone">(),
+      method<kTime, "get", get_named_field, "field">(),
+      method<kTime, "set", set_named_field, "field", "value">(),
+      method<kTime, "set_year", field_setter<TimeField::Year>, "value">(),
+      method<kTime, "set_month", field_setter<TimeField::Month>, "value">(),
+      method<kTime, "set_date", field_setter<TimeField::Date>, "value">(),
+      method<kTime, "set_day", field_setter<TimeField::Day>, "value">(),
+      method<kTime, "set_hour", field_setter<TimeField::Hour>, "value">(),
+      method<kTime, "set_minute", field_setter<TimeField::Minute>, "value">(),
+      method<kTime, "set_second", field_setter<TimeField::Second>, "value">(),
+      method<kTime, "set_millisecond", field_setter<TimeField::Millisecond>, "value">(),
+      method<kTime, "set_quarter", field_setter<TimeField::Quarter>, "value">(),
+      method<kTime, "set_iso_weekday", set_iso_weekday, "value">(),
+      method<kTime, "set_day_of_year", set_day_of_year, "value">(),
+      method<kTime, "set_iso_week", set_iso_week, "value">(),
+      method<kTime, "set_week", set_week, "value">(),
+      method<kTime, "from_time", relative_from_time, "other", "without_suffix">(),
+      method<kTime, "to_time", relative_to_time, "other", "without_suffix">(),
+      method<kTime, "from_now", relative_from_now, "without_suffix">(),
+      method<kTime, "to_now", relative_to_now, "without_suffix">(),
+      method_doc<kTime, "calendar",
+                 "Calendar-style formatting with locale packs.\n\n"
+                 "Buckets:\n"
+                 "- same day: Today at HH:mm\n"
+                 "- +/-1 day: Tomorrow/Yesterday at HH:mm\n"
+                 "- +/-6 days: Weekday at HH:mm\n"
+                 "- otherwise: YYYY-MM-DD HH:mm",
+                 calendar_phrase, "reference", "locale">(),
       {nullptr, nullptr, 0, nullptr},
   };
   return table;

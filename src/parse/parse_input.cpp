@@ -184,24 +184,55 @@ bool match_naive(std::string_view pattern, std::string_view s, NaiveFields& f) {
   return year_in_range(f.year) && f.day <= days_in_month_of(f.year, f.month);
 }
 
+// The everyday naive shapes, fixed width and without white space:
+// "2024-01-15", "2024-01-15T10:30", "2024-01-15 10:30:00", "2024-01-15T10:30:00.500".
+// Every text this accepts is read the same way by the general patterns below;
+// it only spares them the work. Anything else is left to them.
+bool match_fixed_naive(std::string_view s, NaiveFields& f) {
+  const size_t n = s.size();
+  if (n != 10 && n != 16 && n != 19 && n != 23) return false;
+  size_t i = 0;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+  if (!fixed_digits(s, i, 4, year) || s[i++] != '-' || !fixed_digits(s, i, 2, month) || s[i++] != '-' ||
+      !fixed_digits(s, i, 2, day))
+    return false;
+  if (n > 10) {
+    const char sep = s[i++];
+    if ((sep != 'T' && sep != ' ') || !fixed_digits(s, i, 2, hour) || s[i++] != ':' || !fixed_digits(s, i, 2, minute))
+      return false;
+    if (n > 16 && (s[i++] != ':' || !fixed_digits(s, i, 2, second))) return false;
+    if (n > 19 && (s[i++] != '.' || !fixed_digits(s, i, 3, ms))) return false;
+  }
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month_of(year, month) || hour > 23 || minute > 59 ||
+      second > 60)
+    return false;
+  f = {year, month, day, hour, minute, second, ms};
+  return true;
+}
+
+Result<int64_t> resolve_naive(const NaiveFields& f, tz::ZoneId zone) {
+  DateTime local{f.year, f.month, f.day, f.hour, f.minute, f.second, f.ms};
+  if (f.second == 60) {
+    // Second 60 is second 59 plus one second.
+    local.second = 59;
+    auto shifted = shift_local(local, kMsPerSecond);
+    if (!shifted) return shifted.error();
+    local = *shifted;
+  }
+  return resolve_local(zone, local);
+}
+
 }  // namespace
 
 Result<int64_t> parse_input(std::string_view text, tz::ZoneId zone) {
+  // A text with an offset never matches a naive form (those end in a digit), so
+  // the order of the first two attempts does not change any result.
+  NaiveFields f;
+  if (match_fixed_naive(text, f)) return resolve_naive(f, zone);
   int64_t ms;
   if (parse_rfc3339(text, ms)) return ms;
-  for (std::string_view pattern : kNaivePatterns) {
-    NaiveFields f;
-    if (!match_naive(pattern, text, f)) continue;
-    DateTime local{f.year, f.month, f.day, f.hour, f.minute, f.second, f.ms};
-    if (f.second == 60) {
-      // Second 60 is second 59 plus one second.
-      local.second = 59;
-      auto shifted = shift_local(local, kMsPerSecond);
-      if (!shifted) return shifted.error();
-      local = *shifted;
-    }
-    return resolve_local(zone, local);
-  }
+  for (std::string_view pattern : kNaivePatterns)
+    if (match_naive(pattern, text, f)) return resolve_naive(f, zone);
   return TimeError::invalid_date_input(text);
 }
 

@@ -52,13 +52,9 @@ struct Period {
 inline constexpr int64_t kTimeMin = INT64_MIN;
 inline constexpr int64_t kTimeMax = INT64_MAX;
 
-// Local seconds since the epoch (on the clock in force before the change) at
-// which the rule date fires in `year`.
-int64_t rule_date_local_seconds(const RuleDate& date, int64_t year);
-
-// The period of the rule that contains `utc_seconds`. Boundaries at which
-// the offsets do not change (a rule covering the whole year) may still be
-// reported. Valid for instants in years -262145..262144.
+// A period of the rule that contains `utc_seconds`: its offsets are constant
+// over [start, end), which may be shorter than the full stretch (a period is
+// cut where the year changes). Valid for instants in years -262145..262144.
 Period rule_period_at(const PosixRule& rule, int64_t utc_seconds);
 
 }  // namespace varnel::tz

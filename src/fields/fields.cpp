@@ -1,0 +1,139 @@
+#include "fields/fields.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "time/text.h"
+
+namespace varnel {
+namespace {
+
+struct FieldName {
+  std::string_view name;
+  TimeField field;
+};
+
+constexpr FieldName kAccepted[] = {
+    {"ms", TimeField::Millisecond},   {"millisecond", TimeField::Millisecond},
+    {"milliseconds", TimeField::Millisecond},
+    {"s", TimeField::Second},         {"sec", TimeField::Second},
+    {"second", TimeField::Second},    {"seconds", TimeField::Second},
+    {"m", TimeField::Minute},         {"min", TimeField::Minute},
+    {"minute", TimeField::Minute},    {"minutes", TimeField::Minute},
+    {"h", TimeField::Hour},           {"hour", TimeField::Hour},
+    {"hours", TimeField::Hour},
+    {"d", TimeField::Day},            {"day", TimeField::Day},
+    {"days", TimeField::Day},         {"weekday", TimeField::Day},
+    {"week_day", TimeField::Day},     {"dayofweek", TimeField::Day},
+    {"day_of_week", TimeField::Day},
+    {"date", TimeField::Date},        {"dates", TimeField::Date},
+    {"dayofmonth", TimeField::Date},  {"day_of_month", TimeField::Date},
+    {"mo", TimeField::Month},         {"month", TimeField::Month},
+    {"months", TimeField::Month},
+    {"q", TimeField::Quarter},        {"quarter", TimeField::Quarter},
+    {"quarters", TimeField::Quarter},
+    {"y", TimeField::Year},           {"year", TimeField::Year},
+    {"years", TimeField::Year},
+};
+
+// Month, quarter and year: a new calendar month, the day of month clamped to
+// its length, the time of day kept. All arithmetic on the value is 32-bit.
+Result<Time> move_calendar(const Time& t, const DateTime& d, TimeField f, int64_t value) {
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+    return TimeError::overflow();
+  const int32_t v = static_cast<int32_t>(value);
+  int64_t year;
+  int month;  // 1..12
+  if (f == TimeField::Year) {
+    year = v;
+    month = d.month;
+  } else {
+    int32_t m = v;
+    if (f == TimeField::Quarter &&
+        (__builtin_sub_overflow(v, 1, &m) || __builtin_mul_overflow(m, 3, &m) ||
+         __builtin_add_overflow(m, (d.month - 1) % 3, &m)))
+      return TimeError::overflow();
+    // The reading's year is within the supported years, so it fits in 32 bits.
+    int32_t total;
+    if (__builtin_mul_overflow(static_cast<int32_t>(d.year), 12, &total) || __builtin_add_overflow(total, m, &total))
+      return TimeError::overflow();
+    year = floor_div(total, 12);
+    month = static_cast<int>(floor_mod(total, 12)) + 1;
+  }
+  if (!year_in_range(year)) return TimeError::overflow();
+  DateTime nd = d;
+  nd.year = year;
+  nd.month = month;
+  nd.day = std::min(d.day, days_in_month_of(year, month));
+  auto utc = resolve_local(t.zone, nd);
+  if (!utc) return utc.error();
+  return Time{*utc, t.zone};
+}
+
+}  // namespace
+
+Result<TimeField> parse_field(std::string_view text) {
+  const std::string_view s = text::trim(text);
+  for (const FieldName& n : kAccepted)
+    if (text::equals_lower(s, n.name)) return n.field;
+  return TimeError::with_text(ErrorKind::InvalidField, text);
+}
+
+Result<int64_t> local_field(const Time& t, TimeField f) {
+  auto r = local_reading(t);
+  if (!r) return r.error();
+  return field_of(r->local, f);
+}
+
+Result<Time> shift_wall_clock(const Time& t, const DateTime& local, int64_t amount_ms) {
+  auto shifted = shift_local(local, amount_ms);
+  if (!shifted) return shifted.error();
+  auto utc = resolve_local(t.zone, *shifted);
+  if (!utc) return utc.error();
+  return Time{*utc, t.zone};
+}
+
+Result<Time> shift_wall_clock(const Time& t, int64_t amount_ms) {
+  auto r = local_reading(t);
+  if (!r) return r.error();
+  return shift_wall_clock(t, r->local, amount_ms);
+}
+
+Result<Time> shift_by_steps(const Time& t, const DateTime& local, int64_t value, int64_t current, int64_t step_ms) {
+  int64_t amount;
+  if (__builtin_sub_overflow(value, current, &amount) || __builtin_mul_overflow(amount, step_ms, &amount))
+    return TimeError::overflow();
+  return shift_wall_clock(t, local, amount);
+}
+
+Result<Time> set_field(const Time& t, TimeField f, int64_t value) {
+  auto r = local_reading(t);
+  if (!r) return r.error();
+  const DateTime& d = r->local;
+  switch (f) {
+    case TimeField::Millisecond: return shift_by_steps(t, d, value, d.ms, 1);
+    case TimeField::Second: return shift_by_steps(t, d, value, d.second, kMsPerSecond);
+    case TimeField::Minute: return shift_by_steps(t, d, value, d.minute, 60 * kMsPerSecond);
+    case TimeField::Hour: return shift_by_steps(t, d, value, d.hour, 3600 * kMsPerSecond);
+    case TimeField::Day: return shift_by_steps(t, d, value, weekday_from_days(d.days()), kMsPerDay);
+    case TimeField::Date: return shift_by_steps(t, d, value, d.day, kMsPerDay);
+    case TimeField::Month:
+    case TimeField::Quarter:
+    case TimeField::Year: return move_calendar(t, d, f, value);
+  }
+  return TimeError::overflow();
+}
+
+Result<int64_t> get_named_field(const Time& t, std::string_view field) {
+  auto f = parse_field(field);
+  if (!f) return f.error();
+  return local_field(t, *f);
+}
+
+Result<Time> set_named_field(const Time& t, std::string_view field, int64_t value) {
+  auto f = parse_field(field);
+  if (!f) return f.error();
+  return set_field(t, *f, value);
+}
+
+}  // namespace varnel

@@ -1,0 +1,76 @@
+// Calendar fields of a time value, read and written by name on the wall clock
+// of the value's own zone.
+//
+// Bases: month() is 0 = January, day() is 0 = Sunday, quarter() is 1..4, and
+// setters take the same bases. Setters of the time-of-day fields and of
+// day/date move the wall clock by (value - current) steps, so out-of-range
+// values roll over:
+//   <2024-03-13 10:15:20 UTC>.set_second(75)  ->  2024-03-13 10:16:15
+//   <2024-03-15>.set_date(0)                  ->  2024-02-29
+// Month, quarter and year move the calendar date in 32-bit arithmetic and
+// clamp the day of month:
+//   <2024-01-31 10:00>.set_month(1)           ->  2024-02-29 10:00
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "time/time_value.h"
+
+namespace varnel {
+
+// The order is the one the invalid-field message lists.
+enum class TimeField : uint8_t { Millisecond, Second, Minute, Hour, Day, Date, Month, Quarter, Year };
+
+// Caller text -> field: trimmed of White_Space, ASCII letters lower-cased, then
+// matched in full ("M" is minute; month is "mo"/"month"/"months"). There is no
+// week field. The error carries the caller's text unchanged.
+Result<TimeField> parse_field(std::string_view text);
+
+// The value of a field on a wall-clock reading.
+constexpr int64_t field_of(const DateTime& d, TimeField f) {
+  switch (f) {
+    case TimeField::Millisecond: return d.ms;
+    case TimeField::Second: return d.second;
+    case TimeField::Minute: return d.minute;
+    case TimeField::Hour: return d.hour;
+    case TimeField::Day: return weekday_from_days(d.days());
+    case TimeField::Date: return d.day;
+    case TimeField::Month: return d.month - 1;
+    case TimeField::Quarter: return (d.month - 1) / 3 + 1;
+    case TimeField::Year: return d.year;
+  }
+  return 0;
+}
+
+Result<int64_t> local_field(const Time& t, TimeField f);
+Result<Time> set_field(const Time& t, TimeField f, int64_t value);
+
+// The wall-clock reading of `t` moved by an exact number of milliseconds and
+// resolved back to an instant in t's zone (earlier instant in an overlap,
+// forward out of a gap).
+Result<Time> shift_wall_clock(const Time& t, int64_t amount_ms);
+// The same, from a reading of `t` already taken.
+Result<Time> shift_wall_clock(const Time& t, const DateTime& local, int64_t amount_ms);
+// Moves by (value - current) steps of `step_ms`, checking every product and sum.
+Result<Time> shift_by_steps(const Time& t, const DateTime& local, int64_t value, int64_t current, int64_t step_ms);
+
+// Methods of the value: year(), ..., get(field), set_year(value), ..., set(field, value).
+template <TimeField F>
+Result<int64_t> field_getter(const Time& t) {
+  auto r = local_reading(t);
+  if (!r) return r.error();
+  return field_of(r->local, F);
+}
+
+template <TimeField F>
+Result<Time> field_setter(const Time& t, int64_t value) {
+  return set_field(t, F, value);
+}
+
+Result<int64_t> get_named_field(const Time& t, std::string_view field);
+// `value` is already converted when the name is parsed, so a bad value is
+// reported before a bad name.
+Result<Time> set_named_field(const Time& t, std::string_view field, int64_t value);
+
+}  // namespace varnel

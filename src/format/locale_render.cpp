@@ -1,0 +1,296 @@
+#include "format/locale_render.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "time/civil.h"
+#include "time/text.h"
+
+namespace varnel {
+namespace {
+
+// Room any single token needs: the longest pack word, or a 64-bit number with
+// its sign, or an offset.
+constexpr size_t kMaxTokenBytes = std::max<size_t>(kMaxLocaleNameBytes, 24);
+
+// The longest text a token can give (a literal gives itself).
+constexpr size_t max_token_bytes(LocaleToken k) {
+  switch (k) {
+    case LocaleToken::Year4:
+      return 21;  // sign and 20 digits
+    case LocaleToken::MonthName:
+    case LocaleToken::MonthShort:
+    case LocaleToken::WeekdayName:
+    case LocaleToken::WeekdayShort:
+      return kMaxLocaleNameBytes;
+    case LocaleToken::MeridiemUpper:
+    case LocaleToken::MeridiemLower:
+      return kMaxMeridiemBytes;
+    case LocaleToken::Millis3:
+      return 3;
+    case LocaleToken::OffsetCompact:
+    case LocaleToken::OffsetColon:
+      return 11;  // sign, up to 7 digits of hours, colon, minutes
+    default:
+      return 2;
+  }
+}
+
+// One step of the scan: a token, or a literal run of the pattern.
+struct Scanned {
+  LocaleToken kind;
+  std::string_view literal;
+  size_t next;  // position after the step
+};
+
+// Bytes that can start a token or a bracket literal; everything else is
+// copied. They are all ASCII, so a multi-byte UTF-8 character is never split.
+constexpr bool is_special(char c) {
+  switch (c) {
+    case '[': case 'Y': case 'M': case 'D': case 'd': case 'H': case 'h':
+    case 'm': case 's': case 'S': case 'Z': case 'A': case 'a':
+      return true;
+    default:
+      return false;
+  }
+}
+
+Scanned scan(std::string_view p, size_t i) {
+  const char c = p[i];
+  // Length of the run of c at i, up to `most`.
+  const auto run = [&](size_t most) {
+    size_t n = 1;
+    while (n < most && i + n < p.size() && p[i + n] == c) ++n;
+    return n;
+  };
+  const auto token = [&](LocaleToken k, size_t len) { return Scanned{k, {}, i + len}; };
+  const auto literal = [&](size_t begin, size_t end, size_t next) {
+    return Scanned{LocaleToken::Literal, p.substr(begin, end - begin), next};
+  };
+  size_t n;
+  switch (c) {
+    case '[': {
+      const size_t close = p.find(']', i + 1);
+      if (close == std::string_view::npos) return literal(i + 1, p.size(), p.size());
+      return literal(i + 1, close, close + 1);
+    }
+    case 'Y':
+      n = run(4);
+      if (n == 4) return token(LocaleToken::Year4, 4);
+      if (n >= 2) return token(LocaleToken::Year2, 2);
+      return literal(i, i + 1, i + 1);
+    case 'M':
+      n = run(4);
+      return token(n == 4 ? LocaleToken::MonthName
+                   : n == 3 ? LocaleToken::MonthShort
+                   : n == 2 ? LocaleToken::Month2
+                            : LocaleToken::Month1,
+                   n);
+    case 'D':
+      n = run(2);
+      return token(n == 2 ? LocaleToken::Day2 : LocaleToken::Day1, n);
+    case 'd':
+      n = run(4);
+      if (n == 4) return token(LocaleToken::WeekdayName, 4);
+      if (n == 3) return token(LocaleToken::WeekdayShort, 3);
+      return literal(i, i + 1, i + 1);
+    case 'H':
+      n = run(2);
+      return token(n == 2 ? LocaleToken::Hour2 : LocaleToken::Hour1, n);
+    case 'h':
+      n = run(2);
+      return token(n == 2 ? LocaleToken::Hour12_2 : LocaleToken::Hour12_1, n);
+    case 'm':
+      n = run(2);
+      return token(n == 2 ? LocaleToken::Minute2 : LocaleToken::Minute1, n);
+    case 's':
+      n = run(2);
+      return token(n == 2 ? LocaleToken::Second2 : LocaleToken::Second1, n);
+    case 'S':
+      if (run(3) == 3) return token(LocaleToken::Millis3, 3);
+      return literal(i, i + 1, i + 1);
+    case 'Z':
+      n = run(2);
+      return token(n == 2 ? LocaleToken::OffsetCompact : LocaleToken::OffsetColon, n);
+    case 'A':
+      return token(LocaleToken::MeridiemUpper, 1);
+    case 'a':
+      return token(LocaleToken::MeridiemLower, 1);
+    default: {
+      size_t end = i + 1;
+      while (end < p.size() && !is_special(p[end])) ++end;
+      return literal(i, end, end);
+    }
+  }
+}
+
+char* put2(char* p, int v) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+  return p + 2;
+}
+
+// 0..99 without a leading zero.
+char* put_short(char* p, int v) {
+  if (v >= 10) *p++ = static_cast<char>('0' + v / 10);
+  *p++ = static_cast<char>('0' + v % 10);
+  return p;
+}
+
+// Decimal digits of v, at least `width` of them.
+char* put_unsigned(char* p, uint64_t v, int width) {
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (int k = n; k < width; ++k) *p++ = '0';
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
+// Zero-padded to four characters, a minus sign counting as one: "0999", "-001".
+char* put_year4(char* p, int64_t y) {
+  if (y < 0) {
+    *p++ = '-';
+    return put_unsigned(p, 0 - static_cast<uint64_t>(y), 3);
+  }
+  return put_unsigned(p, static_cast<uint64_t>(y), 4);
+}
+
+char* put_text(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+// "+0530" or "+05:30"; the offset is truncated toward zero to whole minutes.
+char* put_offset(char* p, int32_t offset_s, bool colon) {
+  const int32_t minutes = offset_s / 60;
+  *p++ = minutes < 0 ? '-' : '+';
+  const uint32_t a = static_cast<uint32_t>(minutes < 0 ? -minutes : minutes);
+  p = put_unsigned(p, a / 60, 2);
+  if (colon) *p++ = ':';
+  return put2(p, static_cast<int>(a % 60));
+}
+
+[[gnu::always_inline]] inline char* emit(LocaleToken k, const LocaleFields& f, const LocalePack& pack, char* p) {
+  switch (k) {
+    case LocaleToken::Literal:
+      return p;
+    case LocaleToken::Year4:
+      return put_year4(p, f.year);
+    case LocaleToken::Year2:
+      return put2(p, static_cast<int>(floor_mod(f.year, 100)));
+    case LocaleToken::MonthName:
+      return put_text(p, pack.month_names[f.month - 1]);
+    case LocaleToken::MonthShort:
+      return put_text(p, pack.month_names_short[f.month - 1]);
+    case LocaleToken::Month2:
+      return put2(p, f.month);
+    case LocaleToken::Month1:
+      return put_short(p, f.month);
+    case LocaleToken::Day2:
+      return put2(p, f.day);
+    case LocaleToken::Day1:
+      return put_short(p, f.day);
+    case LocaleToken::WeekdayName:
+      return put_text(p, pack.weekday_names[f.weekday]);
+    case LocaleToken::WeekdayShort:
+      return put_text(p, pack.weekday_names_short[f.weekday]);
+    case LocaleToken::Hour2:
+      return put2(p, f.hour);
+    case LocaleToken::Hour1:
+      return put_short(p, f.hour);
+    case LocaleToken::Hour12_2:
+      return put2(p, f.hour % 12 == 0 ? 12 : f.hour % 12);
+    case LocaleToken::Hour12_1:
+      return put_short(p, f.hour % 12 == 0 ? 12 : f.hour % 12);
+    case LocaleToken::Minute2:
+      return put2(p, f.minute);
+    case LocaleToken::Minute1:
+      return put_short(p, f.minute);
+    case LocaleToken::Second2:
+      return put2(p, f.second);
+    case LocaleToken::Second1:
+      return put_short(p, f.second);
+    case LocaleToken::Millis3:
+      *p++ = static_cast<char>('0' + f.ms / 100);
+      return put2(p, f.ms % 100);
+    case LocaleToken::OffsetCompact:
+      return put_offset(p, f.offset_s, false);
+    case LocaleToken::OffsetColon:
+      return put_offset(p, f.offset_s, true);
+    case LocaleToken::MeridiemUpper:
+      return put_text(p, f.hour < 12 ? pack.am : pack.pm);
+    case LocaleToken::MeridiemLower: {
+      const std::string_view s = f.hour < 12 ? pack.am : pack.pm;
+      for (char c : s) *p++ = text::ascii_lower(c);
+      return p;
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+LocaleFields locale_fields(const LocalReading& r) {
+  const DateTime& d = r.local;
+  return {d.year, d.month, d.day, weekday_from_days(d.days()), d.hour, d.minute, d.second, d.ms, r.offsets.total()};
+}
+
+LocaleFields LocaleFieldReader::read(int64_t local_seconds, int ms, int32_t offset_s) {
+  const int64_t days = floor_div(local_seconds, kSecondsPerDay);
+  const int sod = static_cast<int>(local_seconds - days * kSecondsPerDay);
+  if (days != days_) {
+    days_ = days;
+    date_ = civil_from_days(days);
+    weekday_ = weekday_from_days(days);
+  }
+  return {date_.year, date_.month, date_.day, weekday_, sod / 3600, sod / 60 % 60, sod % 60, ms, offset_s};
+}
+
+std::string render_locale_pattern(const LocalReading& reading, std::string_view pattern, const LocalePack& pack) {
+  const LocaleFields f = locale_fields(reading);
+  std::string out;
+  out.reserve(pattern.size() + 16);
+  char buf[kMaxTokenBytes];
+  for (size_t i = 0; i < pattern.size();) {
+    const Scanned s = scan(pattern, i);
+    if (s.kind == LocaleToken::Literal)
+      out.append(s.literal);
+    else
+      out.append(buf, static_cast<size_t>(emit(s.kind, f, pack, buf) - buf));
+    i = s.next;
+  }
+  return out;
+}
+
+LocalePattern::LocalePattern(std::string_view pattern) {
+  for (size_t i = 0; i < pattern.size();) {
+    const Scanned s = scan(pattern, i);
+    steps_.push_back({s.kind, s.literal});
+    max_bytes_ += s.kind == LocaleToken::Literal ? s.literal.size() : max_token_bytes(s.kind);
+    i = s.next;
+  }
+  for (char c : pattern) ascii_ = ascii_ && static_cast<unsigned char>(c) < 0x80;
+}
+
+size_t LocalePattern::render(const LocaleFields& f, const LocalePack& pack, char* out) const {
+  char* p = out;
+  for (const Step& s : steps_) {
+    if (s.kind == LocaleToken::Literal) {
+      if (s.literal.size() == 1) {  // the usual separator
+        *p++ = s.literal[0];
+      } else {
+        std::memcpy(p, s.literal.data(), s.literal.size());
+        p += s.literal.size();
+      }
+    } else {
+      p = emit(s.kind, f, pack, p);
+    }
+  }
+  return static_cast<size_t>(p - out);
+}
+
+}  // namespace varnel

@@ -1,0 +1,105 @@
+// The locale token language: renders a local reading through a pattern with
+// the words of a locale pack.
+//
+//   "dddd D MMMM YYYY"  on 2024-03-05, fr   -> "mardi 5 mars 2024"
+//   "hh:mm:ss.SSS a"    at 14:30:07.042     -> "02:30:07.042 pm"
+//   "[Week] YYYY"                           -> "Week 2024"
+//   "ZZ" / "Z" in Asia/Kolkata              -> "+0530" / "+05:30"
+//
+// Tokens (case-sensitive, the longest run of a letter wins): YYYY YY MMMM MMM
+// MM M DD D dddd ddd HH H hh h mm m ss s SSS ZZ Z A a. Text in square brackets
+// is copied without its brackets (an unclosed "[" copies the rest of the
+// pattern); every other character is copied unchanged. Offsets are truncated
+// to whole minutes toward zero. Rendering cannot fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/locale_packs.h"
+#include "time/civil.h"
+#include "time/time_value.h"
+
+namespace varnel {
+
+// What the tokens read: the local date-time, its weekday (0 = Sunday) and the
+// total UTC offset in seconds.
+struct LocaleFields {
+  int64_t year;
+  int month, day, weekday, hour, minute, second, ms;
+  int32_t offset_s;
+};
+
+LocaleFields locale_fields(const LocalReading& reading);
+
+// The fields of seconds since 1970-01-01T00:00 on the local clock, as
+// local_reading forms them (the caller has checked the range). Remembers the
+// date of the last day read, so a run of values on one day shares one
+// calendar conversion.
+class LocaleFieldReader {
+ public:
+  LocaleFields read(int64_t local_seconds, int ms, int32_t offset_s);
+
+ private:
+  int64_t days_ = INT64_MIN;
+  CivilDate date_{};
+  int weekday_ = 0;
+};
+
+std::string render_locale_pattern(const LocalReading& reading, std::string_view pattern, const LocalePack& pack);
+
+enum class LocaleToken : uint8_t {
+  Literal,
+  Year4,
+  Year2,
+  MonthName,
+  MonthShort,
+  Month2,
+  Month1,
+  Day2,
+  Day1,
+  WeekdayName,
+  WeekdayShort,
+  Hour2,
+  Hour1,
+  Hour12_2,
+  Hour12_1,
+  Minute2,
+  Minute1,
+  Second2,
+  Second1,
+  Millis3,
+  OffsetCompact,  // +0530
+  OffsetColon,    // +05:30
+  MeridiemUpper,
+  MeridiemLower,
+};
+
+// A pattern split once into tokens and literal runs, for rendering many
+// readings. Literals are views of the pattern text, which must outlive it.
+class LocalePattern {
+ public:
+  explicit LocalePattern(std::string_view pattern);
+
+  // No rendering is longer than this.
+  size_t max_output_bytes() const { return max_bytes_; }
+  // Every rendering is ASCII (true whenever the pattern is ASCII).
+  bool ascii_output() const { return ascii_; }
+
+  // Writes the text into out (max_output_bytes() of room) and returns its length.
+  size_t render(const LocaleFields& fields, const LocalePack& pack, char* out) const;
+
+ private:
+  struct Step {
+    LocaleToken kind;
+    std::string_view literal;  // Literal only
+  };
+  std::vector<Step> steps_;
+  size_t max_bytes_ = 0;
+  bool ascii_ = true;
+};
+
+}  // namespace varnel

@@ -1,0 +1,46 @@
+// The zone tables that tools/gen_zones.py generates from the compiled zone
+// files; only zone_db.cpp reads them.
+//
+// Layout: zone names are sorted byte-wise and stored back to back in
+// kNameChars (zone i spans kNameStart[i]..kNameStart[i + 1]). Each zone points
+// at a data block (aliases share blocks). A block owns a slice of the
+// transition arrays, a slice of kTypes (its offset types; the first is the
+// one in force before the first transition) and a footer rule, which governs
+// after the last transition. Footer rules with daylight saving are already
+// expanded into transitions up to 2100, so the rule is evaluated only for
+// later instants, and for blocks without any transitions.
+#pragma once
+
+#include <cstdint>
+
+#include "time/posix_rule.h"
+#include "time/zone_db.h"
+
+namespace varnel::tz::tables {
+
+struct ZoneBlock {
+  uint32_t first_transition;  // index into kTransitionTimes / kTransitionTypes
+  uint32_t transition_count;  // 0: the footer rule governs every instant
+  uint16_t first_type;        // index into kTypes; kTransitionTypes are relative to it
+  uint16_t rule;              // index into kRules
+  int32_t min_total;          // smallest and largest total offset the zone ever has,
+  int32_t max_total;          // seconds; bounds the search of local_candidates
+};
+
+extern const uint32_t kZoneCount;
+extern const uint32_t kMaxNameLength;
+extern const ZoneId kUtcZone;
+extern const uint32_t kHashBuckets;  // kHashDisplacement entries; kHashSlotZone has kZoneCount
+
+extern const char kNameChars[];
+extern const uint16_t kNameStart[];
+extern const uint16_t kZoneBlock[];
+extern const uint16_t kHashDisplacement[];
+extern const ZoneId kHashSlotZone[];
+extern const ZoneBlock kBlocks[];
+extern const int64_t kTransitionTimes[];  // UTC seconds, ascending within a block
+extern const uint8_t kTransitionTypes[];
+extern const Offsets kTypes[];
+extern const PosixRule kRules[];
+
+}  // namespace varnel::tz::tables
