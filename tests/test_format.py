@@ -95,8 +95,11 @@ def test_patterns(local, pattern, expected):
         ("America/New_York", "2024-07-15T10:00", "-04:00", "-0400"),
         ("Asia/Kathmandu", TUE, "+05:45", "+0545"),
         ("America/St_Johns", TUE, "-03:30", "-0330"),
-        # Amsterdam Mean Time, +0:19:32, rounds to the nearest minute.
-        ("Europe/Amsterdam", "1930-06-01T12:00", "+00:20", "+0020"),
+        # Local mean times with seconds round to the nearest minute:
+        # Lagos +0:13:35, El Aaiun -0:52:48.
+        ("Africa/Lagos", "1850-06-01T12:00", "+00:14", "+0014"),
+        ("Africa/El_Aaiun", "1850-06-01T12:00", "-00:53", "-0053"),
+        ("Europe/Paris", "1900-06-01T12:00", "+00:09", "+0009"),
         # Monrovia, -0:44:30: an exact half minute rounds away from zero.
         ("Africa/Monrovia", "1960-06-01T12:00", "-00:45", "-0045"),
     ],
@@ -260,7 +263,7 @@ def test_token_soup_gives_text_or_value_error(pattern):
 # ---------------------------------------------------------------- oracle
 
 ORACLE_ZONES = ["UTC", "Europe/Paris", "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe",
-                "Europe/Amsterdam", "Africa/Monrovia", "America/Sao_Paulo", "Pacific/Chatham", "Europe/Dublin"]
+                "Africa/Lagos", "Africa/Monrovia", "America/Sao_Paulo", "Pacific/Chatham", "Europe/Dublin"]
 
 
 def rounded_offset(seconds, colon):
@@ -270,12 +273,10 @@ def rounded_offset(seconds, colon):
 
 
 @settings(max_examples=400, deadline=None)
-@given(st.integers(-62135596800000, 253402214400000 - 1), st.sampled_from(ORACLE_ZONES))
+@given(st.integers(-62104060800000, 253370764800000), st.sampled_from(ORACLE_ZONES))  # years 2..9998
 def test_against_zoneinfo(ms, zone):
     t = T.from_unix_ms(ms, zone)
     d = datetime.fromtimestamp(ms // 1000, timezone.utc).astimezone(ZoneInfo(zone))
-    if not 1 <= d.year <= 9999:
-        return
     off = int(d.utcoffset().total_seconds())
     expected = (
         f"{d.year:04d}|{d.year % 100:02d}|{d.month:02d}|{MONTHS[d.month - 1]}|{d.day:02d}|"
