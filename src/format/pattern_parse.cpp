@@ -36,6 +36,13 @@ struct Fields {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// False for the bytes that cannot start a white-space character: the printable
+// ASCII characters, which is nearly every byte the parser meets.
+bool may_start_space(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b <= ' ' || b >= 0x80;
+}
+
 // A cursor over the input. Every step moves forward or fails, so a match takes
 // at most one pass over the input.
 class Scanner {
@@ -46,7 +53,7 @@ class Scanner {
 
   void skip_space() {
     size_t n;
-    while (i_ < s_.size() && (n = text::space_at(s_, i_)) != 0) i_ += n;
+    while (i_ < s_.size() && may_start_space(s_[i_]) && (n = text::space_at(s_, i_)) != 0) i_ += n;
   }
 
   bool literal(char c) {
@@ -214,21 +221,21 @@ Result<int64_t> instant_of(const Fields& f, tz::ZoneId zone, std::string_view in
   if (!f.has(kYear)) return bad;
   const int64_t year = f.v[kYear];
   int64_t days;
+  CivilDate date;
   if (f.has(kMonth) && f.has(kDay)) {
-    const int month = static_cast<int>(f.v[kMonth]);
-    if (f.v[kDay] > days_in_month_of(year, month)) return bad;
-    days = days_from_civil(year, month, static_cast<int>(f.v[kDay]));
+    date = {year, static_cast<int>(f.v[kMonth]), static_cast<int>(f.v[kDay])};
+    if (date.day > days_in_month_of(year, date.month)) return bad;
+    days = days_from_civil(year, date.month, date.day);
     if (f.has(kYearDay) && days - days_from_civil(year, 1, 1) + 1 != f.v[kYearDay]) return bad;
   } else if (f.has(kYearDay)) {
     if (f.v[kYearDay] > days_in_year_of(year)) return bad;
     days = days_from_civil(year, 1, 1) + f.v[kYearDay] - 1;
-    const CivilDate c = civil_from_days(days);
-    if ((f.has(kMonth) && f.v[kMonth] != c.month) || (f.has(kDay) && f.v[kDay] != c.day)) return bad;
+    date = civil_from_days(days);
+    if ((f.has(kMonth) && f.v[kMonth] != date.month) || (f.has(kDay) && f.v[kDay] != date.day)) return bad;
   } else {
     return bad;
   }
   if (f.has(kWeekday) && weekday_from_days(days) != f.v[kWeekday]) return bad;
-  const CivilDate date = civil_from_days(days);
 
   if ((f.have & kTimeOfDayFields) == 0) return resolve_local(zone, DateTime{date.year, date.month, date.day, 0, 0, 0, 0});
 
