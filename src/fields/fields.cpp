@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "arith/add.h"
 #include "time/text.h"
 
 namespace varnel {
@@ -37,35 +38,22 @@ constexpr FieldName kAccepted[] = {
 };
 
 // Month, quarter and year: a new calendar month, the day of month clamped to
-// its length, the time of day kept. All arithmetic on the value is 32-bit.
+// its length, the time of day kept. The value must fit in 32 bits; a month
+// index beyond 32 bits lies far outside the supported years either way.
 Result<Time> move_calendar(const Time& t, const DateTime& d, TimeField f, int64_t value) {
   if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
     return TimeError::overflow();
-  const int32_t v = static_cast<int32_t>(value);
-  int64_t year;
-  int month;  // 1..12
-  if (f == TimeField::Year) {
-    year = v;
-    month = d.month;
-  } else {
-    int32_t m = v;
-    if (f == TimeField::Quarter &&
-        (__builtin_sub_overflow(v, 1, &m) || __builtin_mul_overflow(m, 3, &m) ||
-         __builtin_add_overflow(m, (d.month - 1) % 3, &m)))
-      return TimeError::overflow();
-    // The reading's year is within the supported years, so it fits in 32 bits.
-    int32_t total;
-    if (__builtin_mul_overflow(static_cast<int32_t>(d.year), 12, &total) || __builtin_add_overflow(total, m, &total))
-      return TimeError::overflow();
-    year = floor_div(total, 12);
-    month = static_cast<int>(floor_mod(total, 12)) + 1;
-  }
-  if (!year_in_range(year)) return TimeError::overflow();
-  DateTime nd = d;
-  nd.year = year;
-  nd.month = month;
-  nd.day = std::min(d.day, days_in_month_of(year, month));
-  auto utc = resolve_local(t.zone, nd);
+  const int64_t month0 = d.month - 1;
+  int64_t months;  // how far the month index moves
+  if (f == TimeField::Year)
+    months = (value - d.year) * 12;
+  else if (f == TimeField::Quarter)
+    months = (value - 1 - month0 / 3) * 3;  // same month within the new quarter
+  else
+    months = value - month0;
+  auto moved = add_months_clamped(d, months);
+  if (!moved) return moved.error();
+  auto utc = resolve_local(t.zone, *moved);
   if (!utc) return utc.error();
   return Time{*utc, t.zone};
 }

@@ -1,6 +1,10 @@
 // The VarnelTime class: its record, constructor, repr and method table.
 #include <string>
 
+#include "arith/add.h"
+#include "arith/compare.h"
+#include "arith/diff.h"
+#include "arith/start_end.h"
 #include "arith/unit.h"
 #include "duration/duration_ops.h"
 #include "duration/relative.h"
@@ -31,7 +35,7 @@ Result<Time> time_to_timezone(const Time& t, std::string_view timezone) { return
 
 PyMethodDef* method_table() {
   static PyMethodDef table[] = {
-      // Static constructors.
+      // Static methods.
       static_method<kTime, "now", time_now, "timezone">(),
       static_method<kTime, "parse", time_parse, "input", "timezone">(),
       static_method<kTime, "parse_format", time_parse_format, "input", "pattern", "timezone">(),
@@ -47,6 +51,8 @@ PyMethodDef* method_table() {
       static_method<kTime, "from_unix_ms", time_from_unix_ms, "unix_ms", "timezone">(),
       static_method<kTime, "from_unix", time_from_unix, "unix_seconds", "timezone">(),
       static_method<kTime, "duration", make_duration, "value", "unit">(),
+      static_method<kTime, "min", compare_min, "first", "second">(),
+      static_method<kTime, "max", compare_max, "first", "second">(),
       // Without arguments.
       method<kTime, "to_iso", time_to_iso>(),
       method<kTime, "unix_ms", time_unix_ms>(),
@@ -78,12 +84,22 @@ PyMethodDef* method_table() {
       method<kTime, "weeks_in_year", local_weeks_in_year>(),
       method<kTime, "iso_weeks_in_year", local_iso_weeks_in_year>(),
       method<kTime, "days_in_year", local_days_in_year>(),
+      method<kTime, "is_today", compare_is_today>(),
+      method<kTime, "is_yesterday", compare_is_yesterday>(),
+      method<kTime, "is_tomorrow", compare_is_tomorrow>(),
       method<kTime, "clone_time", time_clone>(),
       // With arguments.
       method<kTime, "format", format_time, "pattern">(),
       method_doc<kTime, "format_locale", "Locale-aware format helper for month/day names and meridiem output.",
                  format_locale, "pattern", "locale">(),
       method<kTime, "to_timezone", time_to_timezone, "timezone">(),
+      method<kTime, "add", arith_add, "amount", "unit">(),
+      method<kTime, "add_duration", arith_add_duration, "duration">(),
+      method<kTime, "subtract", arith_subtract, "amount", "unit">(),
+      method<kTime, "subtract_duration", arith_subtract_duration, "duration">(),
+      method<kTime, "start_of", arith_start_of, "unit">(),
+      method<kTime, "end_of", arith_end_of, "unit">(),
+      method<kTime, "diff", arith_diff, "other", "unit", "as_float">(),
       method<kTime, "get", get_named_field, "field">(),
       method<kTime, "set", set_named_field, "field", "value">(),
       method<kTime, "set_year", field_setter<TimeField::Year>, "value">(),
@@ -99,6 +115,17 @@ PyMethodDef* method_table() {
       method<kTime, "set_day_of_year", set_day_of_year, "value">(),
       method<kTime, "set_iso_week", set_iso_week, "value">(),
       method<kTime, "set_week", set_week, "value">(),
+      method<kTime, "is_before", compare_is_before, "other">(),
+      method<kTime, "is_after", compare_is_after, "other">(),
+      method<kTime, "is_same", compare_is_same, "other">(),
+      method<kTime, "is_same_or_before", compare_is_same_or_before, "other">(),
+      method<kTime, "is_same_or_after", compare_is_same_or_after, "other">(),
+      method<kTime, "is_before_unit", compare_is_before_unit, "other", "unit">(),
+      method<kTime, "is_after_unit", compare_is_after_unit, "other", "unit">(),
+      method<kTime, "is_same_unit", compare_is_same_unit, "other", "unit">(),
+      method<kTime, "is_same_or_before_unit", compare_is_same_or_before_unit, "other", "unit">(),
+      method<kTime, "is_same_or_after_unit", compare_is_same_or_after_unit, "other", "unit">(),
+      method<kTime, "is_between", compare_is_between, "start", "end", "unit", "inclusivity">(),
       method<kTime, "from_time", relative_from_time, "other", "without_suffix">(),
       method<kTime, "to_time", relative_to_time, "other", "without_suffix">(),
       method<kTime, "from_now", relative_from_now, "without_suffix">(),
@@ -111,6 +138,7 @@ PyMethodDef* method_table() {
                  "- +/-6 days: Weekday at HH:mm\n"
                  "- otherwise: YYYY-MM-DD HH:mm",
                  calendar_phrase, "reference", "locale">(),
+      method<kTime, "clamp", compare_clamp, "start", "end">(),
       {nullptr, nullptr, 0, nullptr},
   };
   return table;

@@ -31,8 +31,9 @@ Result<LocalReading> local_reading(const Time& t) {
   return LocalReading{datetime_from_seconds(local_secs, ms), off};
 }
 
-Result<int64_t> resolve_local(tz::ZoneId zone, const DateTime& local) {
-  int64_t secs = local.epoch_seconds();
+Result<ResolvedWall> resolve_wall_ms(tz::ZoneId zone, int64_t wall) {
+  int64_t secs = floor_div(wall, kMsPerSecond);
+  const int64_t ms = wall - secs * kMsPerSecond;
   for (int tries = 0; tries <= 180; ++tries) {
     if (tries > 0) {
       secs += 60;
@@ -40,12 +41,20 @@ Result<int64_t> resolve_local(tz::ZoneId zone, const DateTime& local) {
     }
     const tz::LocalCandidates c = tz::local_candidates(zone, secs);
     if (c.count > 0) {
-      const int64_t utc_ms = (secs - c.cand[0].total()) * kMsPerSecond + local.ms;
-      if (!ms_in_range(utc_ms)) return TimeError::overflow();
-      return utc_ms;
+      const int64_t earlier = (secs - c.cand[0].total()) * kMsPerSecond + ms;
+      const int64_t later = (secs - c.cand[c.count - 1].total()) * kMsPerSecond + ms;
+      if (!ms_in_range(earlier)) return TimeError::overflow();
+      return ResolvedWall{earlier, ms_in_range(later) ? later : earlier, tries > 0};
     }
   }
-  return TimeError::nonexistent(local, zone);
+  const int64_t asked = floor_div(wall, kMsPerSecond);
+  return TimeError::nonexistent(datetime_from_seconds(asked, static_cast<int>(wall - asked * kMsPerSecond)), zone);
+}
+
+Result<int64_t> resolve_local(tz::ZoneId zone, const DateTime& local) {
+  auto r = resolve_wall_ms(zone, local.epoch_seconds() * kMsPerSecond + local.ms);
+  if (!r) return r.error();
+  return r->earlier;
 }
 
 Result<DateTime> shift_local(const DateTime& local, int64_t delta_ms) {

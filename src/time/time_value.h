@@ -45,6 +45,19 @@ Result<LocalReading> local_reading(const Time& t);
 // Wall-clock date-time in `zone` -> UTC milliseconds.
 Result<int64_t> resolve_local(tz::ZoneId zone, const DateTime& local);
 
+// The same for a wall-clock time given as milliseconds since 1970-01-01 00:00
+// on the local clock ("wall ms"), with the whole answer: `earlier` is
+// resolve_local's result (a repeated time gives its earlier instant; a skipped
+// one moves forward by whole minutes, at most 180, before failing with the
+// nonexistent-local-time error); `later` is the second instant of a repeated
+// time (equal to `earlier` otherwise); `moved` tells that the time fell into a gap.
+struct ResolvedWall {
+  int64_t earlier;
+  int64_t later;
+  bool moved;
+};
+Result<ResolvedWall> resolve_wall_ms(tz::ZoneId zone, int64_t wall);
+
 // Adds a signed number of milliseconds to a wall-clock date-time, failing when
 // the sum leaves int64 or the result leaves the supported years.
 Result<DateTime> shift_local(const DateTime& local, int64_t delta_ms);
