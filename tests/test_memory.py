@@ -34,7 +34,7 @@ class Index:
 
 class BadIndex:
     def __index__(self):
-        raise RuntimeError("no index")
+        raise TypeError("no index")
 
 
 NumpyBool = type("bool_", (), {"__module__": "numpy", "__bool__": lambda self: True})
@@ -286,7 +286,11 @@ def test_tracemalloc_shows_no_growth():
         second = tracemalloc.take_snapshot()
     finally:
         tracemalloc.stop()
-    filters = [tracemalloc.Filter(False, tracemalloc.__file__)]
-    growth = sum(d.size_diff for d in second.filter_traces(filters).compare_to(first.filter_traces(filters), "filename"))
-    # 200 more calls of each of ~150 methods: one leaked object per call would be > 100 kB.
-    assert growth < 16 * 1024, growth
+    # Whatever a call allocates and keeps is traced to the line of its lambda above.
+    mine = [tracemalloc.Filter(True, __file__)]
+    growth = [d for d in second.filter_traces(mine).compare_to(first.filter_traces(mine), "lineno") if d.count_diff > 0]
+    assert max((d.count_diff for d in growth), default=0) < 50, [str(d) for d in growth[:5]]
+    # And in all: 200 more calls of each of ~150 methods, 30,000 calls.
+    everything = [tracemalloc.Filter(False, tracemalloc.__file__)]
+    total = sum(d.size_diff for d in second.filter_traces(everything).compare_to(first.filter_traces(everything), "filename"))
+    assert total < 128 * 1024, total

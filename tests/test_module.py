@@ -154,3 +154,24 @@ def test_method_tables_in_order(cls, names):
     for name in names:
         sig = getattr(cls, name).__text_signature__
         assert sig.startswith("($self" if not isinstance(vars(cls)[name], staticmethod) else "(")
+
+
+# Regression cases found by review under the sanitizer build: an item's __index__ that
+# changes the list being converted must not leave the conversion reading freed items.
+def test_int_list_changed_by_an_item_while_converting():
+    class Grow:
+        def __index__(self):
+            items.clear()
+            items.extend(range(10_000))
+            return 2024
+
+    class Shrink:
+        def __index__(self):
+            del items[1:]
+            return 0
+
+    items = [Grow(), 5, 6]
+    with pytest.raises(ValueError, match="^Invalid components: expected 1..=7 items, got 10000"):
+        T.from_array(items, None)
+    items = [Shrink(), 10**6 + 12345, 7]
+    assert T.format_batch(items, "YYYY", None, None) == ["1970"]

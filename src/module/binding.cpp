@@ -148,7 +148,10 @@ bool is_numpy_bool(PyTypeObject* tp) {
   const char* name = short_type_name(tp);
   if (std::strcmp(name, "bool") != 0 && std::strcmp(name, "bool_") != 0) return false;
   if (name != full) return static_cast<size_t>(name - full) == 6 && std::strncmp(full, "numpy.", 6) == 0;
-  PyObject* mod = PyObject_GetAttrString(reinterpret_cast<PyObject*>(tp), "__module__");
+  // An interned name: a new name object per call would be kept by the interpreter's
+  // type-lookup cache, which is keyed by the name object's address.
+  static PyObject* const module_attr = PyUnicode_InternFromString("__module__");
+  PyObject* mod = module_attr ? PyObject_GetAttr(reinterpret_cast<PyObject*>(tp), module_attr) : nullptr;
   if (mod == nullptr) {
     PyErr_Clear();
     return false;
@@ -202,11 +205,23 @@ bool Arg<TextList>::load(PyObject* o) {
 
 bool Arg<IntList>::load(PyObject* o) {
   if (!seq.take(o)) return false;
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.held);
-  PyObject** items_in = PySequence_Fast_ITEMS(seq.held);
-  items.resize(static_cast<size_t>(n));
-  for (Py_ssize_t i = 0; i < n; ++i)
-    if (!load_int(items_in[i], &items[static_cast<size_t>(i)])) return false;
+  items.resize(static_cast<size_t>(PySequence_Fast_GET_SIZE(seq.held)));
+  // An item's __index__ runs Python code, which may change the list being read: then
+  // read its size and items afresh, and hold the item while it converts.
+  for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq.held); ++i) {
+    PyObject* item = PySequence_Fast_GET_ITEM(seq.held, i);
+    if (static_cast<size_t>(i) >= items.size()) items.resize(static_cast<size_t>(i) + 1);
+    int64_t* out = &items[static_cast<size_t>(i)];
+    if (PyLong_CheckExact(item)) {
+      if (!load_int(item, out)) return false;
+      continue;
+    }
+    Py_INCREF(item);
+    const bool ok = load_int(item, out);
+    Py_DECREF(item);
+    if (!ok) return false;
+  }
+  items.resize(static_cast<size_t>(PySequence_Fast_GET_SIZE(seq.held)));
   return true;
 }
 
