@@ -6,7 +6,7 @@ Run: python3 examples/meeting_planner.py [--week 2024-03-25] [--host Europe/Pari
 Each slot is a wall-clock time in the host's zone on a working day of the week
 (Monday to Friday). For every attendee the slot is written on their own wall
 clock and in their language (format_locale), with a calendar phrase seen from
-the Friday before the week ("Monday at 15:00", "2024-04-02 15:00"). Slots that
+noon of the Friday before the week ("Monday at 15:00", "2024-03-29 15:00"). Slots that
 fall outside an attendee's working hours (08:00 to 18:00) are marked with "!".
 The default week lies between North America's change to summer time and
 Europe's, when New York is five hours behind Paris instead of six.
@@ -54,7 +54,8 @@ def main(argv=None):
     args = parser.parse_args(argv)
 
     slots = list(week_slots(args.week, args.host, args.slots.split(",")))
-    reference = slots[0].start_of("week").subtract(2, "days")  # the Friday before
+    # Noon of the Friday before: the same Friday on every attendee's wall clock.
+    reference = slots[0].start_of("week").subtract(2, "days").set_hour(12)
     print(f"Week of {slots[0].format_locale('dddd D MMMM YYYY', 'en')}, host zone {slots[0].timezone()}")
     print(f"Phrases as seen from {reference.format_locale('dddd D MMMM', 'en')}; '!' = outside 08:00-18:00")
     best, best_count = None, -1
