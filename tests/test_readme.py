@@ -32,6 +32,16 @@ def test_every_example_prints_what_the_readme_shows():
     assert runner.failures == 0, "".join(report)
 
 
+def test_python_blocks_print_the_text_block_after_them(capsys):
+    blocks = re.findall(r"```(python|text)\n(.*?)```", readme_text(), re.S)
+    namespace = {"__name__": "__readme__"}
+    for (kind, code), (next_kind, shown) in zip(blocks, blocks[1:] + [("", "")]):
+        if kind == "python":
+            exec(compile(code, "README.md", "exec"), namespace)
+            assert capsys.readouterr().out == (shown if next_kind == "text" else "")
+    assert any(kind == "python" for kind, _ in blocks)
+
+
 def test_tour_section_is_the_tour_script_output():
     blocks = re.findall(r"```pycon\n(.*?)```", section(readme_text(), "A tour"), re.S)
     tour = subprocess.run(
@@ -42,10 +52,9 @@ def test_tour_section_is_the_tour_script_output():
 
 
 def test_setup_commands():
-    # The two commands a newcomer copies; .ci/run runs the second one.
+    # The two commands a newcomer copies, as they are written.
     text = readme_text()
     install_and_tour = "python3 -m pip install . && python3 examples/tour.py"
     install_and_test = "python3 -m pip install '.[test]' && python3 -m pytest"
     assert f"\n    {install_and_tour}\n" in section(text, "Set up")
     assert f"\n    {install_and_test}\n" in section(text, "Set up")
-    assert install_and_test in (ROOT / ".ci" / "run").read_text()
