@@ -182,16 +182,14 @@ def api_calls():
         "D add overflow": lambda: D.from_milliseconds(2**63 - 1).add(D.from_milliseconds(1)),
         "D negate overflow": lambda: D.from_milliseconds(-(2**63)).negate(),
         "D add wrong": lambda: DUR.add(A),
+        # English token language.
+        "format": lambda: s.format("dddd, MMMM DD YYYY hh:mm:ss.SSS A ZZ Z"),
+        "format bad directive": lambda: s.format("%"),
+        "parse_format": lambda: T.parse_format("2024-03-05T14:30:00+05:30", "YYYY-MM-DDTHH:mm:ssZ", None),
+        "parse_format bad": lambda: T.parse_format("2024-03-05 14:30 extra", "YYYY-MM-DD HH:mm", None),
+        "parse_format_batch": lambda: T.parse_format_batch(["05/03/2024"] * 3, "DD/MM/YYYY", "Europe/Paris"),
+        "parse_format_batch bad": lambda: T.parse_format_batch(["2024-01-01", "bad"], "YYYY-MM-DD", None),
     }
-    if hasattr(T, "format"):
-        calls.update({
-            "format": lambda: s.format("dddd, MMMM DD YYYY hh:mm:ss.SSS A ZZ Z"),
-            "format bad directive": lambda: s.format("%"),
-            "parse_format": lambda: T.parse_format("2024-03-05T14:30:00+05:30", "YYYY-MM-DDTHH:mm:ssZ", None),
-            "parse_format bad": lambda: T.parse_format("2024-03-05 14:30 extra", "YYYY-MM-DD HH:mm", None),
-            "parse_format_batch": lambda: T.parse_format_batch(["05/03/2024"] * 3, "DD/MM/YYYY", "Europe/Paris"),
-            "parse_format_batch bad": lambda: T.parse_format_batch(["2024-01-01", "bad"], "YYYY-MM-DD", None),
-        })
     return sorted(calls.items())
 
 

@@ -5,8 +5,8 @@ Every zone of the database and the whole supported range take part (the subsyste
 files check the same operations against oracles on a few zones and years).
 """
 import zoneinfo
+from datetime import date
 
-import pytest
 from hypothesis import HealthCheck, assume, given, settings
 from hypothesis import strategies as st
 
@@ -44,8 +44,6 @@ FAST = settings(max_examples=300, deadline=None, suppress_health_check=[HealthCh
 
 def wall_ms(arr):
     """Local wall-clock milliseconds since 1970-01-01 00:00 of a to_array() reading."""
-    from datetime import date
-
     y, m0, d, hh, mi, ss, ms = arr
     # date.toordinal() covers years 1..9999; shift other years by whole 400-year cycles.
     shift = (y - 2000) // 400 * 400 if not 1 <= y <= 9999 else 0
@@ -128,15 +126,12 @@ TEXT_CALLS = [
     ("format_locale locale", lambda t, s: t.format_locale("dddd D MMMM", s)),
     ("format_batch", lambda t, s: T.format_batch([0, t.unix_ms()], s, s, s)),
     ("calendar locale", lambda t, s: t.calendar(t, s)),
+    ("format", lambda t, s: t.format(s)),
+    ("parse_format input", lambda t, s: T.parse_format(s, "YYYY-MM-DD HH:mm", t.timezone())),
+    ("parse_format pattern", lambda t, s: T.parse_format("2024-03-05 14:30:07.042", s, None)),
+    ("parse_format both", lambda t, s: T.parse_format(s, s, None)),
+    ("parse_format_batch", lambda t, s: T.parse_format_batch([s], s, s)),
 ]
-if hasattr(T, "format"):
-    TEXT_CALLS += [
-        ("format", lambda t, s: t.format(s)),
-        ("parse_format input", lambda t, s: T.parse_format(s, "YYYY-MM-DD HH:mm", t.timezone())),
-        ("parse_format pattern", lambda t, s: T.parse_format("2024-03-05 14:30:07.042", s, None)),
-        ("parse_format both", lambda t, s: T.parse_format(s, s, None)),
-        ("parse_format_batch", lambda t, s: T.parse_format_batch([s], s, s)),
-    ]
 
 
 @FAST
@@ -172,7 +167,6 @@ def test_iso_text_and_array_give_back_the_instant(ms, zone):
     assert T.parse(t.to_iso(), None).unix_ms() == ms
 
 
-@pytest.mark.skipif(not hasattr(T, "format"), reason="English token language not built")
 @settings(max_examples=300, deadline=None, suppress_health_check=[HealthCheck.too_slow, HealthCheck.filter_too_much])
 @given(st.integers(YEAR_0_MS, YEAR_10000_MS - 1) | st.integers(-5_000_000_000_000, 4_200_000_000_000),
        st.sampled_from(ZONES))

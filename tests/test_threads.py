@@ -38,9 +38,8 @@ def calls():
             lambda t=t, o=other: t.is_between(o, t, "hour", "[]"), lambda t=t, o=other: t.clamp(o, t),
             lambda t=t, o=other: t.from_time(o, None), lambda t=t: t.add_duration(DURATIONS[0]),
             lambda t=t: t.add(2**40, "day"), lambda t=t: t.get("fortnight"),
+            lambda t=t: t.format("dddd, MMMM DD YYYY hh:mm:ss.SSS A Z"),
         ]
-        if hasattr(T, "format"):
-            out.append(lambda t=t: t.format("dddd, MMMM DD YYYY hh:mm:ss.SSS A Z"))
     out += [
         lambda: T.parse_batch(["2024-01-15", "2024-03-10T02:30:00", "2024-01-15T10:30:00+01:00"], "America/New_York"),
         lambda: T.parse("2011-12-30 12:00", "Pacific/Apia"), lambda: T.from_array([2024, 2, 10, 2, 30], "America/New_York"),
@@ -48,8 +47,7 @@ def calls():
     ]
     for d in DURATIONS:
         out += [d.as_days, d.negate, d.abs, lambda d=d: d.humanize(True), lambda d=d: d.add(DURATIONS[0]), lambda d=d: repr(d)]
-    if hasattr(T, "parse_format"):
-        out.append(lambda: T.parse_format_batch(["05/03/2024", "06/03/2024"], "DD/MM/YYYY", "Europe/Paris"))
+    out.append(lambda: T.parse_format_batch(["05/03/2024", "06/03/2024"], "DD/MM/YYYY", "Europe/Paris"))
     return out
 
 
