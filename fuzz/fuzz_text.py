@@ -192,7 +192,53 @@ LOCALE_TEXTS = ["", "  ", "EN", "en-GB", "en-", "eng", "en_US", "-en", "zz", " E
                 "de\u3000", "\u0130t", "es-"]
 INCLUSIVITY_TEXTS = ["()", "(]", "[)", "[]", " ()", "[", "[]]", "{}", "", "\uff08\uff09", "((", "])"]
 
-CHECKS = [check_parse, check_zone, check_unit, check_field, check_locale, check_inclusivity]
+class Index:
+    def __init__(self, v):
+        self.v = v
+
+    def __index__(self):
+        return self.v
+
+
+class BadIndex:
+    def __index__(self):
+        raise TypeError("no index")
+
+
+NumpyBool = type("bool_", (), {"__module__": "numpy", "__bool__": lambda self: True})
+NumpyNoBool = type("bool_", (), {"__module__": "numpy"})
+METHODS = [(T, name) for name in dir(T) if not name.startswith("__")] + \
+          [(D, name) for name in dir(D) if not name.startswith("__")]
+KEYWORDS = ["timezone", "input", "pattern", "inputs", "unix_millis", "locale", "components", "unix_ms",
+            "unix_seconds", "value", "unit", "first", "second", "amount", "duration", "other", "as_float",
+            "field", "start", "end", "inclusivity", "without_suffix", "reference", "with_suffix", "junk"]
+
+
+def check_binding(tx):
+    """Any method with any arguments, by position and keyword: a result or a Python error."""
+    fdp = tx.fdp
+    pool = [None, True, False, 0, -1, 2**63, -(2**63) - 1, 1.5, "", "day", "UTC", "\ud800", b"x",
+            Index(3), Index(2**70), BadIndex(), NumpyBool(), NumpyNoBool(), [], ["2024-01-15"], [1, 2],
+            (2024, 1), ["x", 1], [Index(5)], {}, object(), tx.time(), D(5, None)]
+
+    def value():
+        return tx.text(3) if fdp.ConsumeIntInRange(0, 5) == 0 else fdp.PickValueInList(pool)
+
+    cls, name = fdp.PickValueInList(METHODS)
+    receiver = fdp.PickValueInList([cls, tx.time() if cls is T else D(7, "day")])
+    args = [value() for _ in range(fdp.ConsumeIntInRange(0, 5))]
+    kwargs = {fdp.PickValueInList(KEYWORDS): value() for _ in range(fdp.ConsumeIntInRange(0, 3))}
+    try:
+        if name == "" or not hasattr(receiver, name):
+            return
+        out = getattr(receiver, name)(*args, **kwargs)
+    except (ValueError, TypeError, OverflowError):
+        return
+    if type(out) is T:
+        check_time(out)
+
+
+CHECKS = [check_parse, check_zone, check_unit, check_field, check_locale, check_inclusivity, check_binding]
 
 
 def test_one_input(data):

@@ -9,8 +9,9 @@
 # interpreter is not built with the sanitizers, their runtime is preloaded; a preloaded
 # stock ASan runtime would swallow the coverage callbacks, so this links clang's ASan
 # runtime and libFuzzer into one library (build-fuzz/asan_with_fuzzer.so), which atheris
-# then uses in place of its own libFuzzer. The corpus goes to build-fuzz/corpus/NAME and
-# findings to build-fuzz/findings/NAME/.
+# then uses in place of its own libFuzzer; PYTHONMALLOC=malloc lets it check the
+# interpreter's objects as well. The corpus goes to build-fuzz/corpus/NAME and findings
+# to build-fuzz/findings/NAME/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:?harness name: text, numbers or patterns}
@@ -40,7 +41,7 @@ fi
 
 mkdir -p "build-fuzz/corpus/$name" "build-fuzz/findings/$name"
 [ $# -gt 0 ] || set -- "build-fuzz/corpus/$name"
-LD_PRELOAD="$PWD/$runtime" ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 \
+PYTHONMALLOC=malloc LD_PRELOAD="$PWD/$runtime" ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 PYTHONPATH="$PWD/build-fuzz" \
   python3 "fuzz/fuzz_$name.py" -max_total_time="$seconds" -max_len=512 -rss_limit_mb=4096 \
   -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$name/" "$@"
