@@ -162,7 +162,7 @@ def check_time(t, zone_name=None):
     assert MIN_MS <= ms <= MAX_MS, ms
     assert t.is_valid()
     assert t.value_of() == ms
-    assert t.unix() == int(ms / 1000) if abs(ms) < 2**52 else True
+    assert t.unix() == (abs(ms) // 1000 if ms >= 0 else -(abs(ms) // 1000))  # toward zero
     name = t.timezone()
     assert name in ZONE_SET or name == "UTC", name
     if zone_name is not None:

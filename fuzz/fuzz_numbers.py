@@ -5,7 +5,7 @@ Each call must return or raise ValueError/TypeError/OverflowError. In UTC the re
 checked exactly against integer arithmetic done here; in other zones the results must be
 valid values and agree between equivalent calls.
 
-    LD_PRELOAD=... PYTHONPATH=build-asan python3 fuzz/fuzz_numbers.py -max_total_time=600 fuzz/corpus/numbers
+    bash fuzz/run.sh numbers 600
 """
 
 import os

@@ -1,10 +1,11 @@
-"""Fuzzes every text argument: date input, zone, unit, field, locale and inclusivity texts.
+"""Fuzzes every text argument (date input, zone, unit, field, locale and inclusivity texts)
+and the argument binding of every method.
 
 Each call must return or raise ValueError/TypeError/OverflowError; results must be valid
 values, the text parsers must agree with their rules (trim Unicode white space, lower-case
 ASCII only, exact names), and the single, batch and constructor forms must agree.
 
-    LD_PRELOAD=... PYTHONPATH=build-asan python3 fuzz/fuzz_text.py -max_total_time=600 fuzz/corpus/text
+    bash fuzz/run.sh text 600
 """
 
 import os
