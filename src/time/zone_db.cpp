@@ -28,6 +28,24 @@ bool valid(ZoneId zone) { return zone < tables::kZoneCount; }
 
 const ZoneBlock& block_of(ZoneId zone) { return tables::kBlocks[tables::kZoneBlock[zone]]; }
 
+// Number of transition times <= t, among n >= 1 ascending times: the search
+// halves the range without branches.
+size_t transitions_through(const int64_t* times, size_t n, int64_t t) {
+  const int64_t* base = times;
+  while (n > 1) {
+    const size_t half = n / 2;
+    base = base[half] <= t ? base + half : base;
+    n -= half;
+  }
+  return static_cast<size_t>(base - times) + (*base <= t);
+}
+
+// Offsets of the period that begins at transition i - 1 (i == 0: the period
+// before the first transition).
+const Offsets& array_offsets(const ZoneBlock& b, size_t i) {
+  return tables::kTypes[b.first_type + (i == 0 ? 0 : tables::kTransitionTypes[b.first_transition + i - 1])];
+}
+
 // A period of the zone's history that contains instant t (a footer period
 // may be cut short where the year changes).
 Period period_at(const ZoneBlock& b, int64_t t) {
@@ -35,19 +53,16 @@ Period period_at(const ZoneBlock& b, int64_t t) {
   if (b.transition_count == 0) return rule_period_at(rule, t);
 
   const int64_t* first = tables::kTransitionTimes + b.first_transition;
-  const int64_t* last = first + b.transition_count;
-  const int64_t* after = std::upper_bound(first, last, t);
-  if (after == first) return {tables::kTypes[b.first_type], kTimeMin, *first};
-
-  const int64_t i = after - first - 1;
-  if (after == last && rule.has_dst) {
+  const size_t n = b.transition_count;
+  const size_t i = transitions_through(first, n, t);
+  if (i == 0) return {array_offsets(b, 0), kTimeMin, *first};
+  if (i == n && rule.has_dst) {
     // Past the expanded years: the footer rule, cut at the last transition.
     Period p = rule_period_at(rule, t);
-    p.start = std::max(p.start, first[i]);
+    p.start = std::max(p.start, first[n - 1]);
     return p;
   }
-  const uint8_t type = tables::kTransitionTypes[b.first_transition + i];
-  return {tables::kTypes[b.first_type + type], first[i], after == last ? kTimeMax : *after};
+  return {array_offsets(b, i), first[i - 1], i == n ? kTimeMax : first[i]};
 }
 
 }  // namespace
@@ -75,7 +90,15 @@ size_t zone_count() { return tables::kZoneCount; }
 
 Offsets offsets_at(ZoneId zone, int64_t utc_seconds) {
   if (!valid(zone)) return {};
-  return period_at(block_of(zone), clamp_instant(utc_seconds)).offsets;
+  const ZoneBlock& b = block_of(zone);
+  const int64_t t = clamp_instant(utc_seconds);
+  const size_t n = b.transition_count;
+  if (n > 0) {
+    // As period_at, without building the period.
+    const size_t i = transitions_through(tables::kTransitionTimes + b.first_transition, n, t);
+    if (i < n || !tables::kRules[b.rule].has_dst) return array_offsets(b, i);
+  }
+  return period_at(b, t).offsets;
 }
 
 LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds) {
@@ -90,6 +113,22 @@ LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds) {
   // qualify; walk them in time order. Periods are disjoint, so each matches
   // with its own instant and the matches come out in time order.
   const int64_t last_instant = local - b.min_total;
+  const size_t n = b.transition_count;
+  const int64_t* times = tables::kTransitionTimes + b.first_transition;
+  if (n > 0 && (last_instant < times[n - 1] || !tables::kRules[b.rule].has_dst)) {
+    // Every period met lies in the transition arrays: walk them by index.
+    // Period i runs from transition i - 1 to transition i.
+    for (size_t i = transitions_through(times, n, local - b.max_total);; ++i) {
+      const Offsets& o = array_offsets(b, i);
+      const int64_t instant = local - o.total();
+      const int64_t end = i < n ? times[i] : kTimeMax;
+      if ((i == 0 || times[i - 1] <= instant) && instant < end) {
+        if (out.count < 2) ++out.count;
+        out.cand[out.count - 1] = o;
+      }
+      if (end > last_instant) return out;
+    }
+  }
   Period p = period_at(b, local - b.max_total);
   for (;;) {
     const int64_t instant = local - p.offsets.total();
