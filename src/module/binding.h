@@ -125,9 +125,46 @@ void set_cast_error(PyObject* obj, const char* target);
 // Raises a core error as ValueError.
 void raise_time_error(const TimeError& e);
 
-bool load_int(PyObject* o, int64_t* out);
-bool load_text(PyObject* o, std::string_view* out);
-bool load_bool(PyObject* o, bool* out);
+bool load_int_slow(PyObject* o, int64_t* out);
+bool load_text_slow(PyObject* o, std::string_view* out);
+bool load_bool_slow(PyObject* o, bool* out);
+
+// An int: a Python int, or any object with __index__, that fits in 64 bits.
+inline bool load_int(PyObject* o, int64_t* out) {
+#if PY_VERSION_HEX >= 0x030C0000
+  if (PyLong_CheckExact(o) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(o))) {
+    *out = PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(o));
+    return true;
+  }
+#elif PY_VERSION_HEX >= 0x030B0000
+  // At most one digit: the value is the sign times that digit.
+  if (PyLong_CheckExact(o)) {
+    const Py_ssize_t size = Py_SIZE(o);
+    if (size >= -1 && size <= 1) {
+      *out = size * static_cast<int64_t>(reinterpret_cast<PyLongObject*>(o)->ob_digit[0]);
+      return true;
+    }
+  }
+#endif
+  return load_int_slow(o, out);
+}
+
+// A str as its UTF-8 text. An ASCII str is its own UTF-8 text.
+inline bool load_text(PyObject* o, std::string_view* out) {
+  if (PyUnicode_Check(o) && PyUnicode_IS_COMPACT_ASCII(o)) {
+    *out = std::string_view(reinterpret_cast<const char*>(reinterpret_cast<PyASCIIObject*>(o) + 1),
+                            static_cast<size_t>(PyUnicode_GET_LENGTH(o)));
+    return true;
+  }
+  return load_text_slow(o, out);
+}
+
+// True, False or None (False), or NumPy's boolean scalar.
+inline bool load_bool(PyObject* o, bool* out) {
+  if (o == Py_True) return *out = true, true;
+  if (o == Py_False || o == Py_None) return *out = false, true;
+  return load_bool_slow(o, out);
+}
 
 // ---------------------------------------------------------------- argument conversion
 
@@ -315,6 +352,9 @@ template <Lit Cls, Lit Name, auto Fn, bool HasSelf, Lit... Params>
 PyObject* fastcall(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   constexpr size_t n = sizeof...(Params);
   static constexpr const char* names[] = {Params.s...};
+  // Every argument given by position: nothing to bind.
+  if (kwnames == nullptr && static_cast<size_t>(nargs) == n) [[likely]]
+    return convert_and_call<Fn, HasSelf>(self, args, names, std::make_index_sequence<n>{});
   PyObject* bound[n];
   if (!bind_args(QualText<Cls, Name>::value.c_str(), names, n, args, nargs, kwnames, bound)) return nullptr;
   return convert_and_call<Fn, HasSelf>(self, bound, names, std::make_index_sequence<n>{});
