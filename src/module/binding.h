@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -273,6 +274,13 @@ template <class T>
 struct IsResult<Result<T>> : std::true_type {};
 
 PyObject* text_to_py(std::string_view s);
+
+// A str of known ASCII bytes.
+inline PyObject* ascii_to_py(const char* s, size_t n) {
+  PyObject* out = PyUnicode_New(static_cast<Py_ssize_t>(n), 127);
+  if (out != nullptr) std::memcpy(reinterpret_cast<PyASCIIObject*>(out) + 1, s, n);
+  return out;
+}
 PyObject* ints_to_py(const int64_t* v, size_t n);
 PyObject* texts_to_py(const std::vector<std::string>& v);
 PyObject* text_column_to_py(const TextColumn& c);
@@ -290,6 +298,8 @@ PyObject* to_py(const T& v) {
     return PyFloat_FromDouble(v);
   } else if constexpr (std::is_same_v<T, std::string>) {
     return text_to_py(v);
+  } else if constexpr (std::is_same_v<T, AsciiText>) {
+    return ascii_to_py(v.data, v.size);
   } else if constexpr (std::is_same_v<T, Time>) {
     return new_time(v);
   } else if constexpr (std::is_same_v<T, Duration>) {

@@ -25,7 +25,7 @@ std::string time_zone_name(const Time& t) { return std::string(tz::zone_name(t.z
 bool time_is_valid(const Time& t) { return is_valid(t); }
 bool time_is_utc(const Time& t) { return is_utc(t); }
 Time time_clone(const Time& t) { return t; }
-Result<std::string> time_to_iso(const Time& t) { return to_iso(t); }
+Result<AsciiText> time_to_iso(const Time& t) { return to_iso(t); }
 Result<std::array<int64_t, 7>> time_to_array(const Time& t) { return to_array(t); }
 Result<int64_t> time_utc_offset(const Time& t) { return utc_offset(t); }
 Result<bool> time_is_dst(const Time& t) { return is_dst(t); }

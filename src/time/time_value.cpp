@@ -66,56 +66,52 @@ Result<DateTime> shift_local(const DateTime& local, int64_t delta_ms) {
   return datetime_from_seconds(secs, static_cast<int>(sum - secs * kMsPerSecond));
 }
 
-namespace {
-
-char* put2(char* p, int v) {
-  p[0] = static_cast<char>('0' + v / 10);
-  p[1] = static_cast<char>('0' + v % 10);
-  return p + 2;
-}
-
-}  // namespace
-
-std::string rfc3339_text(const LocalReading& r) {
+size_t write_rfc3339(const LocalReading& r, char* out) {
   const DateTime& d = r.local;
-  char buf[48];
-  char* p = buf;
+  char* p = out;
   if (d.year >= 0 && d.year <= 9999) {
-    const int y = static_cast<int>(d.year);
-    p = put2(put2(p, y / 100), y % 100);
+    const unsigned y = static_cast<unsigned>(d.year);
+    p = put_two_digits(put_two_digits(p, y / 100), y % 100);
   } else {
     p += std::snprintf(p, 16, "%c%04lld", d.year < 0 ? '-' : '+',
                        static_cast<long long>(d.year < 0 ? -d.year : d.year));
   }
-  *p++ = '-'; p = put2(p, d.month);
-  *p++ = '-'; p = put2(p, d.day);
-  *p++ = 'T'; p = put2(p, d.hour);
-  *p++ = ':'; p = put2(p, d.minute);
-  *p++ = ':'; p = put2(p, d.second);
+  *p++ = '-'; p = put_two_digits(p, static_cast<unsigned>(d.month));
+  *p++ = '-'; p = put_two_digits(p, static_cast<unsigned>(d.day));
+  *p++ = 'T'; p = put_two_digits(p, static_cast<unsigned>(d.hour));
+  *p++ = ':'; p = put_two_digits(p, static_cast<unsigned>(d.minute));
+  *p++ = ':'; p = put_two_digits(p, static_cast<unsigned>(d.second));
   *p++ = '.';
   *p++ = static_cast<char>('0' + d.ms / 100);
-  p = put2(p, d.ms % 100);
+  p = put_two_digits(p, static_cast<unsigned>(d.ms % 100));
   const int32_t total = r.offsets.total();
   if (total == 0) {
     *p++ = 'Z';
   } else {
     *p++ = total < 0 ? '-' : '+';
     const int32_t minutes = ((total < 0 ? -total : total) + 30) / 60;
-    p = put2(p, minutes / 60);
+    p = put_two_digits(p, static_cast<unsigned>(minutes / 60));
     *p++ = ':';
-    p = put2(p, minutes % 60);
+    p = put_two_digits(p, static_cast<unsigned>(minutes % 60));
   }
-  return std::string(buf, static_cast<size_t>(p - buf));
+  return static_cast<size_t>(p - out);
+}
+
+std::string rfc3339_text(const LocalReading& r) {
+  char buf[48];
+  return std::string(buf, write_rfc3339(r, buf));
 }
 
 bool is_valid(const Time& t) { return ms_in_range(t.utc_ms) && t.zone < tz::zone_count(); }
 
 int64_t unix_seconds(const Time& t) { return t.utc_ms / kMsPerSecond; }
 
-Result<std::string> to_iso(const Time& t) {
+Result<AsciiText> to_iso(const Time& t) {
   auto r = local_reading(t);
   if (!r) return r.error();
-  return rfc3339_text(*r);
+  AsciiText text;
+  text.size = static_cast<uint8_t>(write_rfc3339(*r, text.data));
+  return text;
 }
 
 Result<std::array<int64_t, 7>> to_array(const Time& t) {
