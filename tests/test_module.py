@@ -131,3 +131,26 @@ def test_second_initialization_raises_import_error():
     )
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
     assert out.stdout.startswith("ImportError") and "once" in out.stdout
+
+
+TIME_METHODS = """now parse parse_format parse_batch parse_format_batch format_batch from_array from_unix_ms from_unix
+duration min max to_iso unix_ms unix value_of timezone to_array utc_offset is_utc is_dst is_valid days_in_month
+is_leap_year year month date day hour minute second millisecond day_of_year quarter iso_weekday iso_week
+iso_week_year week_of_year week weeks_in_year iso_weeks_in_year days_in_year is_today is_yesterday is_tomorrow
+clone_time format format_locale to_timezone add add_duration subtract subtract_duration start_of end_of diff get set
+set_year set_month set_date set_day set_hour set_minute set_second set_millisecond set_quarter set_iso_weekday
+set_day_of_year set_iso_week set_week is_before is_after is_same is_same_or_before is_same_or_after is_before_unit
+is_after_unit is_same_unit is_same_or_before_unit is_same_or_after_unit is_between from_time to_time from_now to_now
+calendar clamp""".split()
+
+DURATION_METHODS = """from_milliseconds from_seconds from_minutes from_hours from_days from_weeks from_months from_years
+as_milliseconds as_seconds as_minutes as_hours as_days as_weeks as_months as_years negate abs humanize add
+subtract""".split()
+
+
+@pytest.mark.parametrize("cls, names", [(T, TIME_METHODS), (varneltime.varnel_duration, DURATION_METHODS)])
+def test_method_tables_in_order(cls, names):
+    assert [n for n in vars(cls) if not n.startswith("__")] == names
+    for name in names:
+        sig = getattr(cls, name).__text_signature__
+        assert sig.startswith("($self" if not isinstance(vars(cls)[name], staticmethod) else "(")

@@ -62,6 +62,10 @@ std::string error_message(const TimeError& e) {
     case ErrorKind::NonexistentLocalTime:
       return "Local time " + local_text(e.local) + " does not exist in timezone " +
              std::string(tz::zone_name(e.zone));
+    case ErrorKind::InvalidPattern:
+      m = "Invalid format pattern: ";
+      m.append(e.text).append(e.number != 0 ? " (unfinished directive \"" : " (unknown directive \"");
+      return m.append(e.text2).append(e.number != 0 ? "\" at the end)" : "\")");
   }
   return "Unknown error";
 }

@@ -28,13 +28,14 @@ enum class ErrorKind : uint8_t {
   InvalidComponents,
   ArithmeticOverflow,
   NonexistentLocalTime,
+  InvalidPattern,
 };
 
 struct TimeError {
   ErrorKind kind;
   std::string_view text{};   // caller text (zone, unit, input, ...)
-  std::string_view text2{};  // pattern of a parse-by-pattern failure, when set
-  int64_t number = 0;        // timestamp, or item count for InvalidComponents
+  std::string_view text2{};  // pattern of a parse-by-pattern failure, or the directive of InvalidPattern
+  int64_t number = 0;        // timestamp, item count for InvalidComponents, 1 for an unfinished directive
   DateTime local{};          // wall-clock time asked for (NonexistentLocalTime)
   tz::ZoneId zone = 0;       // zone of NonexistentLocalTime
 
@@ -47,6 +48,11 @@ struct TimeError {
   static TimeError invalid_timestamp(int64_t ms) { return {ErrorKind::InvalidTimestamp, {}, {}, ms}; }
   static TimeError invalid_components(int64_t count) {
     return {ErrorKind::InvalidComponents, {}, {}, count};
+  }
+  // A format pattern holding a directive that is not accepted: `directive` is
+  // its text as written, `unfinished` when the pattern ends inside it.
+  static TimeError invalid_pattern(std::string_view pattern, std::string_view directive, bool unfinished) {
+    return {ErrorKind::InvalidPattern, pattern, directive, unfinished ? 1 : 0};
   }
   static TimeError overflow() { return {ErrorKind::ArithmeticOverflow}; }
   static TimeError nonexistent(const DateTime& local, tz::ZoneId zone) {

@@ -12,6 +12,8 @@
 #include "fields/weeks.h"
 #include "format/calendar_phrase.h"
 #include "format/locale_format.h"
+#include "format/pattern_parse.h"
+#include "format/render.h"
 #include "module/binding.h"
 #include "parse/constructors.h"
 
@@ -36,9 +38,13 @@ PyMethodDef* method_table() {
       // Static methods.
       static_method<kTime, "now", time_now, "timezone">(),
       static_method<kTime, "parse", time_parse, "input", "timezone">(),
+      static_method<kTime, "parse_format", time_parse_format, "input", "pattern", "timezone">(),
       static_method_doc<kTime, "parse_batch",
                         "Batch parse ISO/naive datetime strings and return unix timestamps (ms).",
                         time_parse_batch, "inputs", "timezone">(),
+      static_method_doc<kTime, "parse_format_batch",
+                        "Batch parse datetime strings with a token-style pattern and return unix timestamps (ms).",
+                        time_parse_format_batch, "inputs", "pattern", "timezone">(),
       static_method_doc<kTime, "format_batch", "Batch format unix timestamps with locale support.", format_batch,
                         "unix_millis", "pattern", "timezone", "locale">(),
       static_method<kTime, "from_array", time_from_array, "components", "timezone">(),
@@ -83,6 +89,7 @@ PyMethodDef* method_table() {
       method<kTime, "is_tomorrow", compare_is_tomorrow>(),
       method<kTime, "clone_time", time_clone>(),
       // With arguments.
+      method<kTime, "format", format_time, "pattern">(),
       method_doc<kTime, "format_locale", "Locale-aware format helper for month/day names and meridiem output.",
                  format_locale, "pattern", "locale">(),
       method<kTime, "to_timezone", time_to_timezone, "timezone">(),

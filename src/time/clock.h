@@ -11,7 +11,11 @@ namespace varnel {
 
 inline int64_t clock_now_ms() {
   timespec ts{};
+#if defined(_WIN32)
+  timespec_get(&ts, TIME_UTC);  // the Windows C runtime has no clock_gettime
+#else
   clock_gettime(CLOCK_REALTIME, &ts);
+#endif
   return static_cast<int64_t>(ts.tv_sec) * kMsPerSecond + floor_div(ts.tv_nsec, 1000000);
 }
 

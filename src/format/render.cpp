@@ -1,0 +1,121 @@
+#include "format/render.h"
+
+#include <cstring>
+
+#include "format/english_names.h"
+#include "module/time_error.h"
+
+namespace varnel {
+namespace fmt {
+namespace {
+
+// Output of one item is at most this long ("September", "+262142", "-05:00").
+constexpr size_t kMaxItemOutput = 16;
+
+char* put2(char* p, int v) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+  return p + 2;
+}
+
+// A non-negative number, zero-padded to at least `width` digits.
+char* put_padded(char* p, int64_t v, int width) {
+  char tmp[20];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n < width) tmp[n++] = '0';
+  while (n > 0) *p++ = tmp[--n];
+  return p;
+}
+
+char* put_text(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+// Years 0..9999 in four digits; others with a sign and at least four digits.
+char* put_year(char* p, int64_t year) {
+  if (year >= 0 && year <= 9999) return put_padded(p, year, 4);
+  *p++ = year < 0 ? '-' : '+';
+  return put_padded(p, year < 0 ? -year : year, 4);
+}
+
+// The offset rounded to the whole minute, halves away from zero; the sign
+// follows the unrounded offset ("+" for zero).
+char* put_offset(char* p, int32_t total_s, bool colon) {
+  *p++ = total_s < 0 ? '-' : '+';
+  const int64_t abs_s = total_s < 0 ? -static_cast<int64_t>(total_s) : total_s;
+  const int64_t minutes = (abs_s + 30) / 60;
+  p = put_padded(p, minutes / 60, 2);
+  if (colon) *p++ = ':';
+  return put2(p, static_cast<int>(minutes % 60));
+}
+
+}  // namespace
+
+void render(const DirectiveList& items, const LocalReading& reading, std::string& out) {
+  const DateTime& t = reading.local;
+  const int64_t days = t.days();
+  char buf[512];
+  char* p = buf;
+  for (const Item& it : items) {
+    if (static_cast<size_t>(buf + sizeof buf - p) < kMaxItemOutput) {
+      out.append(buf, static_cast<size_t>(p - buf));
+      p = buf;
+    }
+    switch (it.d) {
+      case Directive::Literal:
+      case Directive::Blank: *p++ = it.ch; break;
+      case Directive::Year: p = put_year(p, t.year); break;
+      case Directive::Year2: p = put2(p, static_cast<int>(floor_mod(t.year, 100))); break;
+      case Directive::MonthName: p = put_text(p, english::kMonthNames[t.month - 1]); break;
+      case Directive::MonthAbbrev: p = put_text(p, english::kMonthAbbrevs[t.month - 1]); break;
+      case Directive::Month: p = put2(p, t.month); break;
+      case Directive::Day: p = put2(p, t.day); break;
+      case Directive::DaySpace:
+        *p++ = t.day < 10 ? ' ' : static_cast<char>('0' + t.day / 10);
+        *p++ = static_cast<char>('0' + t.day % 10);
+        break;
+      case Directive::Hour24: p = put2(p, t.hour); break;
+      case Directive::Hour12: p = put2(p, t.hour % 12 == 0 ? 12 : t.hour % 12); break;
+      case Directive::Minute: p = put2(p, t.minute); break;
+      case Directive::Second: p = put2(p, t.second); break;
+      case Directive::Millis:
+        *p++ = static_cast<char>('0' + t.ms / 100);
+        p = put2(p, t.ms % 100);
+        break;
+      case Directive::WeekdayName: p = put_text(p, english::kWeekdayNames[weekday_from_days(days)]); break;
+      case Directive::WeekdayAbbrev: p = put_text(p, english::kWeekdayAbbrevs[weekday_from_days(days)]); break;
+      case Directive::Offset: p = put_offset(p, reading.offsets.total(), false); break;
+      case Directive::OffsetColon: p = put_offset(p, reading.offsets.total(), true); break;
+      case Directive::MeridiemUpper: p = put_text(p, t.hour < 12 ? "AM" : "PM"); break;
+      case Directive::MeridiemLower: p = put_text(p, t.hour < 12 ? "am" : "pm"); break;
+      case Directive::DayOfYear: p = put_padded(p, days - days_from_civil(t.year, 1, 1) + 1, 3); break;
+      case Directive::IsoWeekday: {
+        const int wd = weekday_from_days(days);
+        *p++ = static_cast<char>('0' + (wd == 0 ? 7 : wd));
+        break;
+      }
+      case Directive::Weekday: *p++ = static_cast<char>('0' + weekday_from_days(days)); break;
+    }
+  }
+  out.append(buf, static_cast<size_t>(p - buf));
+}
+
+}  // namespace fmt
+
+Result<std::string> format_time(const Time& t, std::string_view pattern) {
+  auto reading = local_reading(t);
+  if (!reading) return reading.error();
+  fmt::DirectiveList items;
+  const fmt::PatternFault fault = fmt::compile_pattern(pattern, items);
+  if (fault.found) return TimeError::invalid_pattern(pattern, fault.directive, fault.unfinished);
+  std::string out;
+  fmt::render(items, *reading, out);
+  return out;
+}
+
+}  // namespace varnel

@@ -1,0 +1,25 @@
+// format(pattern): the wall-clock reading of a time value written by a token
+// pattern, e.g. for 2024-03-05 07:08:09.007 in Asia/Kolkata
+//   "YYYY-MM-DD HH:mm:ss.SSS Z"  ->  "2024-03-05 07:08:09.007 +05:30"
+//   "dddd, MMMM D"               ->  "Tuesday, March D"   (a single "D" is literal)
+// Names are English; offsets are rounded to the minute and never written "Z".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "format/convert_pattern.h"
+#include "time/time_value.h"
+
+namespace varnel {
+
+// The method format(pattern).
+Result<std::string> format_time(const Time& t, std::string_view pattern);
+
+namespace fmt {
+
+// Writes `items` for a local reading, appending to `out`.
+void render(const DirectiveList& items, const LocalReading& reading, std::string& out);
+
+}  // namespace fmt
+}  // namespace varnel

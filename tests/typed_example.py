@@ -1,0 +1,70 @@
+"""A small typed program: `mypy --strict tests/typed_example.py` checks it against varneltime.pyi.
+
+It also runs (tests/test_examples.py runs it), so what it claims is true at run
+time as well. `refused()` is never called: each of its lines is a call that the
+stub must refuse, and --strict reports an ignore comment that is not needed, so
+a stub that accepted one of them would fail the check.
+"""
+from __future__ import annotations
+
+from collections.abc import Sequence
+
+import varneltime
+from varneltime import varnel_duration, varnel_time
+
+T = varneltime.varnel_time
+
+
+def business_days(start: varnel_time, count: int) -> list[varnel_time]:
+    """The next `count` weekdays from `start`, at the same wall-clock time."""
+    days: list[varnel_time] = []
+    day = start
+    while len(days) < count:
+        day = day.add(1, "day")
+        if day.day() not in (0, 6):
+            days.append(day)
+    return days
+
+
+def column_in_zone(texts: Sequence[str], source: str | None, target: str, locale: str | None) -> list[str]:
+    millis: list[int] = T.parse_batch(texts, source)
+    return T.format_batch(millis, "ddd D MMM HH:mm", target, locale)
+
+
+def summary(a: varnel_time, b: varnel_time) -> str:
+    gap: float = b.diff(a, "hours", True)
+    length: varnel_duration = T.duration(int(gap * 60), "minutes")
+    phrase: str = length.humanize(None)
+    later: varnel_time = T.max(a, b)
+    between: bool = later.is_between(a, b, None, "[]")
+    return f"{phrase} apart; later {later.to_iso()}; between {between}; {a.calendar(b, 'en')}"
+
+
+def refused(t: varnel_time, d: varnel_duration) -> None:
+    t.to_timezone(None)  # type: ignore[arg-type]
+    t.add(1.5, "day")  # type: ignore[arg-type]
+    t.add(1, None)  # type: ignore[arg-type]
+    t.is_before(None)  # type: ignore[arg-type]
+    t.add_duration(t)  # type: ignore[arg-type]
+    d.add(t)  # type: ignore[arg-type]
+    T.parse(None, None)  # type: ignore[arg-type]
+    T.parse_batch([1, 2], None)  # type: ignore[list-item]
+    T.from_array(["2024"], None)  # type: ignore[list-item]
+    t.format_locale(None, None)  # type: ignore[arg-type]
+    t.diff(t, "day", 1)  # type: ignore[arg-type]
+    t.now(None)  # static: reachable from an instance too
+    t.year() + "x"  # type: ignore[operator]
+    varneltime.VarnelTime  # type: ignore[attr-defined]
+
+
+def main() -> None:
+    start = T.parse("2024-03-08 09:00", "Europe/Paris")  # a Friday
+    for day in business_days(start, 3):
+        print(day.format_locale("dddd D MMMM HH:mm", "en"))
+    print(column_in_zone(["2024-03-08 09:00", "2024-03-11T14:00:00"], "Europe/Paris", "America/New_York", None))
+    print(summary(start, start.add(3, "hours")))
+    print(varneltime.supported_units()[-1], varneltime.supported_locales()[0], T.now(None).is_utc())
+
+
+if __name__ == "__main__":
+    main()
