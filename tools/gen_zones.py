@@ -30,6 +30,7 @@ Usage: python tools/gen_zones.py --out build/generated/zone_tables.cpp
 """
 
 import argparse
+import bisect
 import importlib.metadata
 import importlib.resources
 import re
@@ -46,6 +47,11 @@ FNV_OFFSET = 0xCBF29CE484222325
 FNV_PRIME = 0x100000001B3
 GOLDEN = 0x9E3779B97F4A7C15
 BUCKET_SALT = 0xD6E8FEB86659FD93
+
+# The transition index (see generate()); zone_tables.h has the same values.
+INDEX_BASE = -(1 << 31)
+INDEX_SHIFT = 26
+INDEX_BUCKETS = 64
 
 
 class ZoneDataError(Exception):
@@ -439,6 +445,17 @@ def generate(tzdata, release):
     if pos > 0xFFFF:
         raise ZoneDataError("name blob too large for 16-bit offsets")
 
+    # Transition index: for each block, how many of its transitions lie at or
+    # before the start of each of INDEX_BUCKETS stretches of 2**INDEX_SHIFT
+    # seconds from INDEX_BASE (zone_tables.h holds the same three numbers), so
+    # a lookup in those years starts next to its answer.
+    index = []
+    for b in blocks:
+        for k in range(INDEX_BUCKETS):
+            index.append(bisect.bisect_right(b["times"], INDEX_BASE + (k << INDEX_SHIFT)))
+    if max(index, default=0) > 0xFFFF:
+        raise ZoneDataError("transition index out of range")
+
     all_times, all_type_idx, all_types, block_rows = [], [], [], []
     for b in blocks:
         block_rows.append(f"  {{{len(all_times)}, {len(b['times'])}, {len(all_types)}, "
@@ -488,6 +505,11 @@ const ZoneBlock kBlocks[] = {{
 
 const int64_t kTransitionTimes[] = {{
 {wrapped([str(t) for t in all_times], 8)}
+}};
+
+static_assert(kIndexBase == {INDEX_BASE} && kIndexShift == {INDEX_SHIFT} && kIndexBuckets == {INDEX_BUCKETS});
+const uint16_t kTransitionIndex[] = {{
+{wrapped([str(i) for i in index], 16)}
 }};
 
 const uint8_t kTransitionTypes[] = {{

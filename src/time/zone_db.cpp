@@ -26,7 +26,16 @@ constexpr int64_t clamp_instant(int64_t t) { return std::clamp(t, kLowest, kHigh
 // outside the tables, so the lookups check it.
 bool valid(ZoneId zone) { return zone < tables::kZoneCount; }
 
-const ZoneBlock& block_of(ZoneId zone) { return tables::kBlocks[tables::kZoneBlock[zone]]; }
+// A zone's data block and its number in the block table.
+struct Block {
+  const ZoneBlock& b;
+  uint32_t id;
+};
+
+Block block_of(ZoneId zone) {
+  const uint32_t id = tables::kZoneBlock[zone];
+  return {tables::kBlocks[id], id};
+}
 
 // Number of transition times <= t, among n >= 1 ascending times: the search
 // halves the range without branches.
@@ -40,6 +49,20 @@ size_t transitions_through(const int64_t* times, size_t n, int64_t t) {
   return static_cast<size_t>(base - times) + (*base <= t);
 }
 
+// The same for the block's transitions (at least one); instants that the
+// transition index covers start from its count and step forward.
+[[gnu::always_inline]] inline size_t transitions_through(const Block& blk, int64_t t) {
+  const int64_t* times = tables::kTransitionTimes + blk.b.first_transition;
+  const size_t n = blk.b.transition_count;
+  const uint64_t rel = static_cast<uint64_t>(t) - static_cast<uint64_t>(tables::kIndexBase);
+  if (rel < (uint64_t{tables::kIndexBuckets} << tables::kIndexShift)) {
+    size_t i = tables::kTransitionIndex[blk.id * tables::kIndexBuckets + (rel >> tables::kIndexShift)];
+    while (i < n && times[i] <= t) ++i;
+    return i;
+  }
+  return transitions_through(times, n, t);
+}
+
 // Offsets of the period that begins at transition i - 1 (i == 0: the period
 // before the first transition).
 const Offsets& array_offsets(const ZoneBlock& b, size_t i) {
@@ -48,13 +71,14 @@ const Offsets& array_offsets(const ZoneBlock& b, size_t i) {
 
 // A period of the zone's history that contains instant t (a footer period
 // may be cut short where the year changes).
-Period period_at(const ZoneBlock& b, int64_t t) {
+Period period_at(const Block& blk, int64_t t) {
+  const ZoneBlock& b = blk.b;
   const PosixRule& rule = tables::kRules[b.rule];
   if (b.transition_count == 0) return rule_period_at(rule, t);
 
   const int64_t* first = tables::kTransitionTimes + b.first_transition;
   const size_t n = b.transition_count;
-  const size_t i = transitions_through(first, n, t);
+  const size_t i = transitions_through(blk, t);
   if (i == 0) return {array_offsets(b, 0), kTimeMin, *first};
   if (i == n && rule.has_dst) {
     // Past the expanded years: the footer rule, cut at the last transition.
@@ -88,23 +112,35 @@ ZoneId utc_zone() { return tables::kUtcZone; }
 
 size_t zone_count() { return tables::kZoneCount; }
 
+namespace {
+
+// offsets_at past the last transition, or for a zone without transitions.
+[[gnu::noinline]] Offsets offsets_from_rule(const Block& blk, int64_t t) {
+  const size_t n = blk.b.transition_count;
+  if (n > 0 && !tables::kRules[blk.b.rule].has_dst) return array_offsets(blk.b, n);
+  return period_at(blk, t).offsets;
+}
+
+}  // namespace
+
 Offsets offsets_at(ZoneId zone, int64_t utc_seconds) {
   if (!valid(zone)) return {};
-  const ZoneBlock& b = block_of(zone);
+  const Block blk = block_of(zone);
   const int64_t t = clamp_instant(utc_seconds);
-  const size_t n = b.transition_count;
-  if (n > 0) {
+  const size_t n = blk.b.transition_count;
+  if (n > 0) [[likely]] {
     // As period_at, without building the period.
-    const size_t i = transitions_through(tables::kTransitionTimes + b.first_transition, n, t);
-    if (i < n || !tables::kRules[b.rule].has_dst) return array_offsets(b, i);
+    const size_t i = transitions_through(blk, t);
+    if (i < n) [[likely]] return array_offsets(blk.b, i);
   }
-  return period_at(b, t).offsets;
+  return offsets_from_rule(blk, t);
 }
 
 LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds) {
   LocalCandidates out;
   if (!valid(zone)) return out;
-  const ZoneBlock& b = block_of(zone);
+  const Block blk = block_of(zone);
+  const ZoneBlock& b = blk.b;
   const int64_t local = clamp_instant(local_seconds);
 
   // The wall-clock time exists under offset o when the instant local - o lies
@@ -118,7 +154,7 @@ LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds) {
   if (n > 0 && (last_instant < times[n - 1] || !tables::kRules[b.rule].has_dst)) {
     // Every period met lies in the transition arrays: walk them by index.
     // Period i runs from transition i - 1 to transition i.
-    for (size_t i = transitions_through(times, n, local - b.max_total);; ++i) {
+    for (size_t i = transitions_through(blk, local - b.max_total);; ++i) {
       const Offsets& o = array_offsets(b, i);
       const int64_t instant = local - o.total();
       const int64_t end = i < n ? times[i] : kTimeMax;
@@ -129,7 +165,7 @@ LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds) {
       if (end > last_instant) return out;
     }
   }
-  Period p = period_at(b, local - b.max_total);
+  Period p = period_at(blk, local - b.max_total);
   for (;;) {
     const int64_t instant = local - p.offsets.total();
     if (p.start <= instant && instant < p.end) {
@@ -139,7 +175,7 @@ LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds) {
     }
     if (p.end > last_instant) break;
     const int64_t from = p.end;
-    p = period_at(b, from);
+    p = period_at(blk, from);
     p.start = from;  // a footer period may reach back before the last one's end
   }
   return out;
