@@ -46,7 +46,43 @@ constexpr int days_in_month_of(int64_t year, int month) {
 
 constexpr int days_in_year_of(int64_t year) { return is_leap_year(year) ? 366 : 365; }
 
+namespace detail {
+
+// The calendar conversions of Neri and Schneider ("Euclidean affine functions
+// and their application to calendar algorithms", 2022) in 32-bit unsigned
+// arithmetic: day counts and years are moved by a whole number of 400-year
+// cycles so that every value is non-negative. They agree with the general
+// algorithms below for days in [kFastMinDay, kFastMaxDay] (years -272000 to
+// 272000 and a little more), which holds every supported date with room to
+// spare; outside it the general algorithms answer.
+inline constexpr uint32_t kCycles = 700;                          // 400-year cycles of the shift
+inline constexpr uint32_t kDayShift = 719468 + 146097 * kCycles;  // 1970-03-01 based day 0 -> shifted
+inline constexpr uint32_t kYearShift = 400 * kCycles;
+inline constexpr int64_t kFastMinDay = -100000000;
+inline constexpr int64_t kFastMaxDay = 100000000;
+inline constexpr int64_t kFastMinYear = -272000;
+inline constexpr int64_t kFastMaxYear = 272000;
+
+constexpr bool fast_day(int64_t z) { return static_cast<uint64_t>(z - kFastMinDay) <= kFastMaxDay - kFastMinDay; }
+constexpr bool fast_year(int64_t y) {
+  return static_cast<uint64_t>(y - kFastMinYear) <= kFastMaxYear - kFastMinYear;
+}
+
+// Day count of (y, m, 1) for m in 1..12 and a fast year.
+constexpr int64_t fast_month_start(int64_t y, int m) {
+  const uint32_t j = m <= 2;
+  const uint32_t year = static_cast<uint32_t>(y + kYearShift) - j;
+  const uint32_t month = j ? static_cast<uint32_t>(m) + 12 : static_cast<uint32_t>(m);
+  const uint32_t century = year / 100;
+  const uint32_t year_days = 1461 * year / 4 - century + century / 4;
+  const uint32_t month_days = (979 * month - 2919) / 32;
+  return static_cast<int64_t>(year_days + month_days) - kDayShift;
+}
+
+}  // namespace detail
+
 constexpr int64_t days_from_civil(int64_t y, int m, int d) {
+  if (detail::fast_year(y) && m >= 1 && m <= 12) return detail::fast_month_start(y, m) + (d - 1);
   y -= m <= 2;
   const int64_t era = floor_div(y, 400);
   const int64_t yoe = y - era * 400;                                     // [0, 399]
@@ -56,6 +92,21 @@ constexpr int64_t days_from_civil(int64_t y, int m, int d) {
 }
 
 constexpr CivilDate civil_from_days(int64_t z) {
+  if (detail::fast_day(z)) {
+    const uint32_t n = static_cast<uint32_t>(z + detail::kDayShift);
+    const uint32_t n1 = 4 * n + 3;
+    const uint32_t century = n1 / 146097;
+    const uint32_t n2 = n1 % 146097 | 3;  // 4 * (day of the century) + 3
+    const uint64_t p2 = uint64_t{2939745} * n2;
+    const uint32_t year_of_century = static_cast<uint32_t>(p2 >> 32);
+    const uint32_t day_of_year = static_cast<uint32_t>(p2) / 2939745 / 4;  // from 1 March
+    const uint32_t n3 = 2141 * day_of_year + 197913;
+    const uint32_t month = n3 >> 16;  // 3..14
+    const uint32_t day = (n3 & 0xFFFF) / 2141;
+    const uint32_t january = day_of_year >= 306;
+    return {static_cast<int64_t>(100 * century + year_of_century + january) - detail::kYearShift,
+            static_cast<int>(january ? month - 12 : month), static_cast<int>(day + 1)};
+  }
   z += 719468;
   const int64_t era = floor_div(z, 146097);
   const int64_t doe = z - era * 146097;                                   // [0, 146096]
@@ -101,10 +152,22 @@ struct DateTime {
 
 // Splits seconds since the epoch (any int64 that fits the calendar) into a date-time.
 constexpr DateTime datetime_from_seconds(int64_t secs, int ms = 0) {
-  const int64_t days = floor_div(secs, kSecondsPerDay);
-  const int sod = static_cast<int>(secs - days * kSecondsPerDay);
+  int64_t days;
+  uint32_t sod;
+  // Within the fast days, unsigned division from a day-aligned origin.
+  constexpr int64_t kOrigin = detail::kFastMinDay * kSecondsPerDay;
+  constexpr uint64_t kSpan = (detail::kFastMaxDay - detail::kFastMinDay) * kSecondsPerDay;
+  const uint64_t rel = static_cast<uint64_t>(secs) - static_cast<uint64_t>(kOrigin);
+  if (rel < kSpan) {
+    days = static_cast<int64_t>(rel / kSecondsPerDay) + detail::kFastMinDay;
+    sod = static_cast<uint32_t>(rel % kSecondsPerDay);
+  } else {
+    days = floor_div(secs, kSecondsPerDay);
+    sod = static_cast<uint32_t>(secs - days * kSecondsPerDay);
+  }
   const CivilDate c = civil_from_days(days);
-  return {c.year, c.month, c.day, sod / 3600, sod / 60 % 60, sod % 60, ms};
+  return {c.year, c.month, c.day, static_cast<int>(sod / 3600), static_cast<int>(sod / 60 % 60),
+          static_cast<int>(sod % 60), ms};
 }
 
 }  // namespace varnel

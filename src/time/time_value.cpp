@@ -21,13 +21,16 @@ Result<tz::ZoneId> parse_zone(OptText text) {
 }
 
 Result<LocalReading> local_reading(const Time& t) {
-  const int64_t secs = floor_div(t.utc_ms, kMsPerSecond);
-  const int ms = static_cast<int>(t.utc_ms - secs * kMsPerSecond);
   if (!ms_in_range(t.utc_ms)) return TimeError::invalid_timestamp(t.utc_ms);
+  // kMinMs is a whole number of seconds: unsigned division from there floors.
+  const uint64_t rel = static_cast<uint64_t>(t.utc_ms - kMinMs);
+  const int64_t secs = static_cast<int64_t>(rel / kMsPerSecond) + kMinMs / kMsPerSecond;
+  const int ms = static_cast<int>(rel % kMsPerSecond);
   const tz::Offsets off = tz::offsets_at(t.zone, secs);
   const int64_t local_secs = secs + off.total();
   // Within a day of either end the local date can leave the supported years.
-  if (!day_in_range(floor_div(local_secs, kSecondsPerDay))) return TimeError::invalid_timestamp(t.utc_ms);
+  if (local_secs < kMinDay * kSecondsPerDay || local_secs >= (kMaxDay + 1) * kSecondsPerDay)
+    return TimeError::invalid_timestamp(t.utc_ms);
   return LocalReading{datetime_from_seconds(local_secs, ms), off};
 }
 
