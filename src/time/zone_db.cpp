@@ -1,6 +1,7 @@
 #include "time/zone_db.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "time/civil.h"
 #include "time/posix_rule.h"
@@ -93,11 +94,14 @@ Period period_at(const Block& blk, int64_t t) {
 
 bool find_zone(std::string_view name, ZoneId* out) {
   if (name.empty() || name.size() > tables::kMaxNameLength) return false;
-  const uint64_t h = fnv1a64(name);
+  const uint64_t h = name_hash(name);
   const uint64_t bucket = name_bucket(h, tables::kHashBuckets);
   const ZoneId zone = tables::kHashSlotZone[name_slot(h, tables::kHashDisplacement[bucket],
                                                       tables::kZoneCount)];
-  if (zone_name(zone) != name) return false;
+  const uint16_t begin = tables::kNameStart[zone];
+  if (static_cast<size_t>(tables::kNameStart[zone + 1] - begin) != name.size() ||
+      std::memcmp(tables::kNameChars + begin, name.data(), name.size()) != 0)
+    return false;
   *out = zone;
   return true;
 }
