@@ -81,8 +81,12 @@ constexpr int64_t fast_month_start(int64_t y, int m) {
 
 }  // namespace detail
 
-constexpr int64_t days_from_civil(int64_t y, int m, int d) {
-  if (detail::fast_year(y) && m >= 1 && m <= 12) return detail::fast_month_start(y, m) + (d - 1);
+namespace detail {
+
+// The general algorithms, for any year and day count that fit the arithmetic.
+// Kept out of line so that the compiler does not evaluate them beside the
+// fast path.
+[[gnu::noinline]] constexpr int64_t days_from_civil_general(int64_t y, int m, int d) {
   y -= m <= 2;
   const int64_t era = floor_div(y, 400);
   const int64_t yoe = y - era * 400;                                     // [0, 399]
@@ -91,8 +95,28 @@ constexpr int64_t days_from_civil(int64_t y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
+[[gnu::noinline]] constexpr CivilDate civil_from_days_general(int64_t z) {
+  z += 719468;
+  const int64_t era = floor_div(z, 146097);
+  const int64_t doe = z - era * 146097;                                   // [0, 146096]
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);            // [0, 365]
+  const int64_t mp = (5 * doy + 2) / 153;                                 // [0, 11]
+  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (m <= 2), m, d};
+}
+
+}  // namespace detail
+
+constexpr int64_t days_from_civil(int64_t y, int m, int d) {
+  if (detail::fast_year(y) && m >= 1 && m <= 12) [[likely]]
+    return detail::fast_month_start(y, m) + (d - 1);
+  return detail::days_from_civil_general(y, m, d);
+}
+
 constexpr CivilDate civil_from_days(int64_t z) {
-  if (detail::fast_day(z)) {
+  if (detail::fast_day(z)) [[likely]] {
     const uint32_t n = static_cast<uint32_t>(z + detail::kDayShift);
     const uint32_t n1 = 4 * n + 3;
     const uint32_t century = n1 / 146097;
@@ -107,15 +131,7 @@ constexpr CivilDate civil_from_days(int64_t z) {
     return {static_cast<int64_t>(100 * century + year_of_century + january) - detail::kYearShift,
             static_cast<int>(january ? month - 12 : month), static_cast<int>(day + 1)};
   }
-  z += 719468;
-  const int64_t era = floor_div(z, 146097);
-  const int64_t doe = z - era * 146097;                                   // [0, 146096]
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);            // [0, 365]
-  const int64_t mp = (5 * doy + 2) / 153;                                 // [0, 11]
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  return {yoe + era * 400 + (m <= 2), m, d};
+  return detail::civil_from_days_general(z);
 }
 
 // 0 = Sunday .. 6 = Saturday.
