@@ -300,6 +300,9 @@ PyObject* to_py(const T& v) {
     return text_to_py(v);
   } else if constexpr (std::is_same_v<T, AsciiText>) {
     return ascii_to_py(v.data, v.size);
+  } else if constexpr (std::is_same_v<T, InlineText>) {
+    if (v.ascii && !v.on_heap) return ascii_to_py(v.data, v.size);
+    return text_to_py(v.view());
   } else if constexpr (std::is_same_v<T, Time>) {
     return new_time(v);
   } else if constexpr (std::is_same_v<T, Duration>) {

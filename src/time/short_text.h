@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace varnel {
@@ -20,6 +21,20 @@ struct AsciiText {
   char data[kCapacity];
 
   std::string_view view() const { return {data, size}; }
+};
+
+// A text of any length that stays on the stack up to kCapacity bytes; a
+// longer one is kept in `heap`. `ascii` tells that every byte is below 0x80
+// (otherwise the bytes are UTF-8).
+struct InlineText {
+  static constexpr size_t kCapacity = 160;
+  size_t size = 0;
+  bool ascii = true;
+  bool on_heap = false;
+  char data[kCapacity];
+  std::string heap;
+
+  std::string_view view() const { return on_heap ? std::string_view(heap) : std::string_view(data, size); }
 };
 
 // "00" "01" ... "99": two digits with one copy.
