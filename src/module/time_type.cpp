@@ -148,6 +148,13 @@ PyObject* time_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
   return call_from_tuple<kTime, "__new__", time_construct, "input", "timezone">(args, kwargs);
 }
 
+// VarnelTime(input, timezone) called directly: the same binding as __new__,
+// without packing the arguments into a tuple first.
+PyObject* time_vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+  return fastcall<kTime, "__new__", time_construct, false, "input", "timezone">(nullptr, args,
+                                                                               PyVectorcall_NARGS(nargsf), kwnames);
+}
+
 PyObject* time_repr(PyObject* self) { return text_to_py(repr(reinterpret_cast<TimeObject*>(self)->value)); }
 
 void time_dealloc(PyObject* self) {
@@ -174,7 +181,9 @@ PyTypeObject* create_time_type() {
       {0, nullptr},
   };
   static PyType_Spec spec = {"builtins.VarnelTime", sizeof(TimeObject), 0, kValueTypeFlags, slots};
-  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  if (tp != nullptr) tp->tp_vectorcall = time_vectorcall;
+  return tp;
 }
 
 }  // namespace varnel::py
