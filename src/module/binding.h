@@ -138,11 +138,17 @@ inline bool load_int(PyObject* o, int64_t* out) {
     return true;
   }
 #elif PY_VERSION_HEX >= 0x030B0000
-  // At most one digit: the value is the sign times that digit.
+  // At most two digits (below 2^60 in magnitude): the sign times the digits.
   if (PyLong_CheckExact(o)) {
     const Py_ssize_t size = Py_SIZE(o);
+    const digit* d = reinterpret_cast<PyLongObject*>(o)->ob_digit;
     if (size >= -1 && size <= 1) {
-      *out = size * static_cast<int64_t>(reinterpret_cast<PyLongObject*>(o)->ob_digit[0]);
+      *out = size * static_cast<int64_t>(d[0]);
+      return true;
+    }
+    if (size == 2 || size == -2) {
+      const int64_t magnitude = static_cast<int64_t>(d[0]) | (static_cast<int64_t>(d[1]) << PyLong_SHIFT);
+      *out = size < 0 ? -magnitude : magnitude;
       return true;
     }
   }
