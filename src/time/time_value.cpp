@@ -34,24 +34,37 @@ Result<LocalReading> local_reading(const Time& t) {
   return LocalReading{datetime_from_seconds(local_secs, ms), off};
 }
 
-Result<ResolvedWall> resolve_wall_ms(tz::ZoneId zone, int64_t wall) {
-  int64_t secs = floor_div(wall, kMsPerSecond);
-  const int64_t ms = wall - secs * kMsPerSecond;
-  for (int tries = 0; tries <= 180; ++tries) {
-    if (tries > 0) {
-      secs += 60;
-      if (!day_in_range(floor_div(secs, kSecondsPerDay))) return TimeError::overflow();
-    }
+namespace {
+
+// The instants of a wall-clock time that exists under one or two offsets.
+Result<ResolvedWall> resolved(const tz::LocalCandidates& c, int64_t secs, int64_t ms, bool moved) {
+  const int64_t earlier = (secs - c.cand[0].total()) * kMsPerSecond + ms;
+  const int64_t later = (secs - c.cand[c.count - 1].total()) * kMsPerSecond + ms;
+  if (!ms_in_range(earlier)) return TimeError::overflow();
+  return ResolvedWall{earlier, ms_in_range(later) ? later : earlier, moved};
+}
+
+// A wall-clock time in a gap: forward by whole minutes, at most 180 times.
+[[gnu::noinline]] Result<ResolvedWall> resolve_after_gap(tz::ZoneId zone, int64_t wall, int64_t secs, int64_t ms) {
+  for (int tries = 1; tries <= 180; ++tries) {
+    secs += 60;
+    if (!day_in_range(floor_div(secs, kSecondsPerDay))) return TimeError::overflow();
     const tz::LocalCandidates c = tz::local_candidates(zone, secs);
-    if (c.count > 0) {
-      const int64_t earlier = (secs - c.cand[0].total()) * kMsPerSecond + ms;
-      const int64_t later = (secs - c.cand[c.count - 1].total()) * kMsPerSecond + ms;
-      if (!ms_in_range(earlier)) return TimeError::overflow();
-      return ResolvedWall{earlier, ms_in_range(later) ? later : earlier, tries > 0};
-    }
+    if (c.count > 0) return resolved(c, secs, ms, true);
   }
   const int64_t asked = floor_div(wall, kMsPerSecond);
   return TimeError::nonexistent(datetime_from_seconds(asked, static_cast<int>(wall - asked * kMsPerSecond)), zone);
+}
+
+}  // namespace
+
+Result<ResolvedWall> resolve_wall_ms(tz::ZoneId zone, int64_t wall) {
+  const int64_t secs = floor_div(wall, kMsPerSecond);
+  const int64_t ms = wall - secs * kMsPerSecond;
+  const tz::LocalCandidates c = tz::local_candidates(zone, secs);
+  if (c.count > 0) [[likely]]
+    return resolved(c, secs, ms, false);
+  return resolve_after_gap(zone, wall, secs, ms);
 }
 
 Result<int64_t> resolve_local(tz::ZoneId zone, const DateTime& local) {

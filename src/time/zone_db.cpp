@@ -140,36 +140,14 @@ Offsets offsets_at(ZoneId zone, int64_t utc_seconds) {
   return offsets_from_rule(blk, t);
 }
 
-LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds) {
-  LocalCandidates out;
-  if (!valid(zone)) return out;
-  const Block blk = block_of(zone);
-  const ZoneBlock& b = blk.b;
-  const int64_t local = clamp_instant(local_seconds);
+namespace {
 
-  // The wall-clock time exists under offset o when the instant local - o lies
-  // in a period with offset o. Every offset lies in [min_total, max_total], so
-  // only the periods meeting [local - max_total, local - min_total] can
-  // qualify; walk them in time order. Periods are disjoint, so each matches
-  // with its own instant and the matches come out in time order.
-  const int64_t last_instant = local - b.min_total;
-  const size_t n = b.transition_count;
-  const int64_t* times = tables::kTransitionTimes + b.first_transition;
-  if (n > 0 && (last_instant < times[n - 1] || !tables::kRules[b.rule].has_dst)) {
-    // Every period met lies in the transition arrays: walk them by index.
-    // Period i runs from transition i - 1 to transition i.
-    for (size_t i = transitions_through(blk, local - b.max_total);; ++i) {
-      const Offsets& o = array_offsets(b, i);
-      const int64_t instant = local - o.total();
-      const int64_t end = i < n ? times[i] : kTimeMax;
-      if ((i == 0 || times[i - 1] <= instant) && instant < end) {
-        if (out.count < 2) ++out.count;
-        out.cand[out.count - 1] = o;
-      }
-      if (end > last_instant) return out;
-    }
-  }
-  Period p = period_at(blk, local - b.max_total);
+// local_candidates where the periods met reach past the expanded transitions
+// (or the zone has none): period by period through period_at.
+[[gnu::noinline]] LocalCandidates candidates_by_period(const Block& blk, int64_t local) {
+  LocalCandidates out;
+  const int64_t last_instant = local - blk.b.min_total;
+  Period p = period_at(blk, local - blk.b.max_total);
   for (;;) {
     const int64_t instant = local - p.offsets.total();
     if (p.start <= instant && instant < p.end) {
@@ -183,6 +161,40 @@ LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds) {
     p.start = from;  // a footer period may reach back before the last one's end
   }
   return out;
+}
+
+}  // namespace
+
+LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds) {
+  if (!valid(zone)) return LocalCandidates{};
+  const Block blk = block_of(zone);
+  const ZoneBlock& b = blk.b;
+  const int64_t local = clamp_instant(local_seconds);
+
+  // The wall-clock time exists under offset o when the instant local - o lies
+  // in a period with offset o. Every offset lies in [min_total, max_total], so
+  // only the periods meeting [local - max_total, local - min_total] can
+  // qualify; walk them in time order. Periods are disjoint, so each matches
+  // with its own instant and the matches come out in time order.
+  const int64_t last_instant = local - b.min_total;
+  const size_t n = b.transition_count;
+  const int64_t* times = tables::kTransitionTimes + b.first_transition;
+  if (n > 0 && (last_instant < times[n - 1] || !tables::kRules[b.rule].has_dst)) [[likely]] {
+    // Every period met lies in the transition arrays: walk them by index.
+    // Period i runs from transition i - 1 to transition i.
+    LocalCandidates out;
+    for (size_t i = transitions_through(blk, local - b.max_total);; ++i) {
+      const Offsets& o = array_offsets(b, i);
+      const int64_t instant = local - o.total();
+      const int64_t end = i < n ? times[i] : kTimeMax;
+      if ((i == 0 || times[i - 1] <= instant) && instant < end) {
+        if (out.count < 2) ++out.count;
+        out.cand[out.count - 1] = o;
+      }
+      if (end > last_instant) return out;
+    }
+  }
+  return candidates_by_period(blk, local);
 }
 
 }  // namespace varnel::tz
