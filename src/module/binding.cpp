@@ -244,7 +244,7 @@ PyObject* ints_to_py(const int64_t* v, size_t n) {
   PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
   if (list == nullptr) return nullptr;
   for (size_t i = 0; i < n; ++i) {
-    PyObject* item = PyLong_FromLongLong(v[i]);
+    PyObject* item = int_to_py(v[i]);
     if (item == nullptr) {
       Py_DECREF(list);
       return nullptr;

@@ -281,6 +281,24 @@ struct IsResult<Result<T>> : std::true_type {};
 
 PyObject* text_to_py(std::string_view s);
 
+// A new int. On CPython 3.11 a value of two 30-bit digits (2^30 <= |v| < 2^60,
+// such as the millisecond count of any date of these centuries) is built from
+// its digits; every other value through PyLong_FromLongLong.
+inline PyObject* int_to_py(int64_t v) {
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+  const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  if (magnitude >> PyLong_SHIFT != 0 && magnitude >> (2 * PyLong_SHIFT) == 0) {
+    PyLongObject* r = _PyLong_New(2);
+    if (r == nullptr) return nullptr;
+    Py_SET_SIZE(r, v < 0 ? -2 : 2);
+    r->ob_digit[0] = static_cast<digit>(magnitude & PyLong_MASK);
+    r->ob_digit[1] = static_cast<digit>(magnitude >> PyLong_SHIFT);
+    return reinterpret_cast<PyObject*>(r);
+  }
+#endif
+  return PyLong_FromLongLong(v);
+}
+
 // A str of known ASCII bytes.
 inline PyObject* ascii_to_py(const char* s, size_t n) {
   PyObject* out = PyUnicode_New(static_cast<Py_ssize_t>(n), 127);
@@ -299,7 +317,7 @@ PyObject* to_py(const T& v) {
   } else if constexpr (std::is_same_v<T, bool>) {
     return PyBool_FromLong(v);
   } else if constexpr (std::is_same_v<T, int64_t>) {
-    return PyLong_FromLongLong(v);
+    return int_to_py(v);
   } else if constexpr (std::is_same_v<T, double>) {
     return PyFloat_FromDouble(v);
   } else if constexpr (std::is_same_v<T, std::string>) {
