@@ -30,8 +30,10 @@ struct CivilDate {
 };
 
 constexpr int64_t floor_div(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+  // The remainder has the sign of a: step down when it is not zero and its
+  // sign differs from b's.
+  const int64_t q = a / b, r = a % b;
+  return q - ((r != 0) & ((r ^ b) < 0));
 }
 constexpr int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
 
@@ -63,9 +65,11 @@ inline constexpr int64_t kFastMaxDay = 100000000;
 inline constexpr int64_t kFastMinYear = -272000;
 inline constexpr int64_t kFastMaxYear = 272000;
 
-constexpr bool fast_day(int64_t z) { return static_cast<uint64_t>(z - kFastMinDay) <= kFastMaxDay - kFastMinDay; }
+constexpr bool fast_day(int64_t z) {
+  return static_cast<uint64_t>(z) - static_cast<uint64_t>(kFastMinDay) <= kFastMaxDay - kFastMinDay;
+}
 constexpr bool fast_year(int64_t y) {
-  return static_cast<uint64_t>(y - kFastMinYear) <= kFastMaxYear - kFastMinYear;
+  return static_cast<uint64_t>(y) - static_cast<uint64_t>(kFastMinYear) <= kFastMaxYear - kFastMinYear;
 }
 
 // Day count of (y, m, 1) for m in 1..12 and a fast year.
@@ -149,6 +153,20 @@ static_assert(kMaxMs == 8210266876799999);
 constexpr bool year_in_range(int64_t y) { return y >= kMinYear && y <= kMaxYear; }
 constexpr bool day_in_range(int64_t d) { return d >= kMinDay && d <= kMaxDay; }
 constexpr bool ms_in_range(int64_t ms) { return ms >= kMinMs && ms <= kMaxMs; }
+
+// floor(v / unit) for a positive unit that divides a day (1000, 60000, a day
+// in ms, ...): unsigned division from a day-aligned origin for values within
+// the fast days (every supported instant and far beyond), floor_div elsewhere.
+template <int64_t Unit>
+constexpr int64_t floor_div_ms(int64_t v) {
+  static_assert(Unit > 0 && kMsPerDay % Unit == 0);
+  constexpr int64_t kOrigin = detail::kFastMinDay * kMsPerDay;
+  constexpr uint64_t kSpan = static_cast<uint64_t>((detail::kFastMaxDay - detail::kFastMinDay) * kMsPerDay);
+  const uint64_t rel = static_cast<uint64_t>(v) - static_cast<uint64_t>(kOrigin);
+  if (rel < kSpan) [[likely]]
+    return static_cast<int64_t>(rel / Unit) + kOrigin / Unit;
+  return floor_div(v, Unit);
+}
 
 // A wall-clock (or UTC) date-time to the millisecond.
 struct DateTime {

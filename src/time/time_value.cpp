@@ -59,7 +59,7 @@ Result<ResolvedWall> resolved(const tz::LocalCandidates& c, int64_t secs, int64_
 }  // namespace
 
 Result<ResolvedWall> resolve_wall_ms(tz::ZoneId zone, int64_t wall) {
-  const int64_t secs = floor_div(wall, kMsPerSecond);
+  const int64_t secs = floor_div_ms<kMsPerSecond>(wall);
   const int64_t ms = wall - secs * kMsPerSecond;
   const tz::LocalCandidates c = tz::local_candidates(zone, secs);
   if (c.count > 0) [[likely]]
