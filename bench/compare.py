@@ -93,7 +93,10 @@ def scenarios():
         }),
         Scenario("6. add 1 day across a DST change", {
             "varneltime": "t_dst.add(1, 'day')",
-            "datetime": "dt_dst + ONE_DAY",
+            # The plain sum moves the wall clock and leaves the offset to be
+            # found when it is read; the second row also finds the instant.
+            "datetime": [("datetime", "dt_dst + ONE_DAY"),
+                         ("datetime (resolved)", "datetime.fromtimestamp((dt_dst + ONE_DAY).timestamp(), PARIS)")],
             "whenever": "z_dst.add(days=1, disambiguation='compatible')",
             "pendulum": "p_dst.add(days=1)",
             "arrow": "a_dst.shift(days=1)",
@@ -315,14 +318,18 @@ def main():
                 extra = f"  {ns[s.text_bytes] / (med * args.batch_size) * 1e3:7.0f} MB/s"
             print(f"{name:42} {label:22} {med:11.1f} {smp[0]:11.1f}-{smp[-1]:<11.1f}{ratio}{extra}", flush=True)
             entry["rows"].append({"label": label, "median": med, "min": smp[0], "max": smp[-1]})
+            if s.batch and label == "varneltime":
+                entry["mb_per_s"] = ns[s.text_bytes] / (med * args.batch_size) * 1e3
             name = ""
         for lib, why in missing.items():
             print(f"{name:42} {lib:22} {'-':>11}   {why}")
             name = ""
         results.append(entry)
 
+    sizes = value_sizes()
+    print("\nsys.getsizeof: " + ", ".join(f"{k} {v} bytes" for k, v in sizes.items()))
     meta = {"python": sys.version.split()[0], "machine": platform.machine(), "processor": cpu_name(),
-            "batch_size": args.batch_size, "versions": versions(have)}
+            "batch_size": args.batch_size, "versions": versions(have), "sizes": sizes}
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"meta": meta, "results": results}, f, indent=1)
@@ -331,6 +338,22 @@ def main():
             f.write(markdown(results, have, meta))
     if args.plot:
         plot(results, args.plot)
+
+
+def value_sizes():
+    from datetime import datetime, timedelta, timezone
+
+    import varneltime
+    out = {"VarnelTime": sys.getsizeof(varneltime.varnel_time.from_unix_ms(MS, "Europe/Paris")),
+           "VarnelDuration": sys.getsizeof(varneltime.varnel_duration(5, None)),
+           "datetime (aware)": sys.getsizeof(datetime.now(timezone.utc)),
+           "timedelta": sys.getsizeof(timedelta(1))}
+    try:
+        import whenever
+        out["whenever.ZonedDateTime"] = sys.getsizeof(whenever.ZonedDateTime.now("Europe/Paris"))
+    except ImportError:
+        pass
+    return out
 
 
 def cpu_name():
@@ -377,6 +400,8 @@ def markdown(results, have, meta):
             text = f"{best['median']:.0f} ns" if best["median"] >= 10 else f"{best['median']:.1f} ns"
             if lib != "varneltime" and ours:
                 text += f" ({best['median'] / ours:.1f}x)"
+            if lib == "varneltime" and e["batch"] and e.get("mb_per_s"):
+                text += f", {e['mb_per_s']:.0f} MB/s"
             cells.append(text)
         lines.append(f"| {e['scenario']}{unit} | " + " | ".join(cells) + " |")
     return head + "\n".join(lines) + "\n"
