@@ -38,7 +38,10 @@ constexpr int64_t floor_div(int64_t a, int64_t b) {
 constexpr int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
 
 constexpr bool is_leap_year(int64_t y) {
-  return (y % 4 == 0) && (y % 100 != 0 || y % 400 == 0);
+  // A multiple of 100 is a multiple of 400 exactly when it is one of 16; the
+  // low bits of a two's-complement number give the remainders by 4 and 16 for
+  // negative years too.
+  return (y & 3) == 0 && (y % 100 != 0 || (y & 15) == 0);
 }
 
 constexpr int days_in_month_of(int64_t year, int month) {
@@ -139,7 +142,13 @@ constexpr CivilDate civil_from_days(int64_t z) {
 }
 
 // 0 = Sunday .. 6 = Saturday.
-constexpr int weekday_from_days(int64_t z) { return static_cast<int>(floor_mod(z + 4, 7)); }
+constexpr int weekday_from_days(int64_t z) {
+  // Within the fast days, an unsigned remainder counted from day
+  // kFastMinDay, a Tuesday (2).
+  if (detail::fast_day(z)) [[likely]]
+    return static_cast<int>(static_cast<uint32_t>(z - detail::kFastMinDay + 2) % 7);
+  return static_cast<int>(floor_mod(z + 4, 7));
+}
 
 // Day counts of the first and last supported days.
 inline constexpr int64_t kMinDay = days_from_civil(kMinYear, 1, 1);
