@@ -55,28 +55,40 @@ constexpr uint64_t bytes8(const char (&b)[9]) {
   return w;
 }
 
+// Reads "YYYY-MM-DD?HH:MM:SS" from the 19 bytes at p (the separator at p[10]
+// is the caller's to check): false when a digit or a separator is not there.
+[[gnu::always_inline]] inline bool read_date_time(const char* p, unsigned& year, unsigned& month, unsigned& day, unsigned& hour,
+                           unsigned& minute, unsigned& second) {
+  static_assert(std::endian::native == std::endian::little, "the byte masks are little-endian");
+  // Bytes 0-7 "YYYY-MM-", 8-15 "DD?HH:MM", 11-18 "HH:MM:SS".
+  const uint64_t a = load8(p), b = load8(p + 8), w = load8(p + 11);
+  constexpr uint64_t kDashes = bytes8("\0\0\0\0-\0\0-"), kDashMask = bytes8("\0\0\0\0\xFF\0\0\xFF");
+  constexpr uint64_t kColons = bytes8("\0\0:\0\0:\0\0"), kColonMask = bytes8("\0\0\xFF\0\0\xFF\0\0");
+  if ((a & kDashMask) != kDashes || (w & kColonMask) != kColons || !digits_at(a, ~kDashMask) ||
+      !digits_at(b, bytes8("\xFF\xFF\0\0\0\0\0\0")) || !digits_at(w, ~kColonMask))
+    return false;
+  const auto d = [p](int k) { return static_cast<unsigned>(p[k] - '0'); };
+  year = d(0) * 1000 + d(1) * 100 + d(2) * 10 + d(3);
+  month = d(5) * 10 + d(6);
+  day = d(8) * 10 + d(9);
+  hour = d(11) * 10 + d(12);
+  minute = d(14) * 10 + d(15);
+  second = d(17) * 10 + d(18);
+  return true;
+}
+
 // Form 1 for its usual shape, "YYYY-MM-DDTHH:MM:SS[.fff]" + "Z" or "+HH:MM"
 // (ASCII signs): read at fixed places. Returns 1 when read, 0 when the text
 // is not RFC 3339, and -1 when it has another shape (a U+2212 minus sign):
 // the general reader below decides those.
 [[gnu::noinline]] int parse_rfc3339_fixed(std::string_view s, int64_t& out) {
-  static_assert(std::endian::native == std::endian::little, "the byte masks are little-endian");
   const size_t n = s.size();
   if (n < 20) return 0;
   const char* p = s.data();
-  // Bytes 0-7 "YYYY-MM-", 8-15 "DD?HH:MM", 11-18 "HH:MM:SS".
-  const uint64_t a = load8(p), b = load8(p + 8), w = load8(p + 11);
-  constexpr uint64_t kDashes = bytes8("\0\0\0\0-\0\0-"), kDashMask = bytes8("\0\0\0\0\xFF\0\0\xFF");
-  constexpr uint64_t kColons = bytes8("\0\0:\0\0:\0\0"), kColonMask = bytes8("\0\0\xFF\0\0\xFF\0\0");
+  unsigned year, month, day, hour, minute, second;
   const char sep = p[10];
-  if ((a & kDashMask) != kDashes || (w & kColonMask) != kColons || (sep != 'T' && sep != 't' && sep != ' ') ||
-      !digits_at(a, ~kDashMask) || !digits_at(b, bytes8("\xFF\xFF\0\0\0\0\0\0")) || !digits_at(w, ~kColonMask))
-    return 0;
-  const auto d = [p](int k) { return static_cast<unsigned>(p[k] - '0'); };
-  const int year = static_cast<int>(d(0) * 1000 + d(1) * 100 + d(2) * 10 + d(3));
-  const unsigned month = d(5) * 10 + d(6), day = d(8) * 10 + d(9);
-  const unsigned hour = d(11) * 10 + d(12), minute = d(14) * 10 + d(15), second = d(17) * 10 + d(18);
-  if (month - 1 > 11 || day - 1 >= static_cast<unsigned>(days_in_month_of(year, static_cast<int>(month))) ||
+  if ((sep != 'T' && sep != 't' && sep != ' ') || !read_date_time(p, year, month, day, hour, minute, second) ||
+      month - 1 > 11 || day - 1 >= static_cast<unsigned>(days_in_month_of(year, static_cast<int>(month))) ||
       hour > 23 || minute > 59 || second > 60)
     return 0;
   size_t i = 19;
@@ -284,7 +296,23 @@ bool match_naive(std::string_view pattern, std::string_view s, NaiveFields& f) {
 // it only spares them the work. Anything else is left to them.
 bool match_fixed_naive(std::string_view s, NaiveFields& f) {
   const size_t n = s.size();
-  if (n != 10 && n != 16 && n != 19 && n != 23) return false;
+  if (n == 19 || n == 23) {
+    const char* p = s.data();
+    unsigned year, month, day, hour, minute, second, ms = 0;
+    if ((p[10] != 'T' && p[10] != ' ') || !read_date_time(p, year, month, day, hour, minute, second)) return false;
+    if (n == 23) {
+      const unsigned m0 = digit_value(p[20]), m1 = digit_value(p[21]), m2 = digit_value(p[22]);
+      if (p[19] != '.' || m0 > 9 || m1 > 9 || m2 > 9) return false;
+      ms = m0 * 100 + m1 * 10 + m2;
+    }
+    if (month - 1 > 11 || day - 1 >= static_cast<unsigned>(days_in_month_of(year, static_cast<int>(month))) ||
+        hour > 23 || minute > 59 || second > 60)
+      return false;
+    f = {year, static_cast<int>(month), static_cast<int>(day), static_cast<int>(hour), static_cast<int>(minute),
+         static_cast<int>(second), static_cast<int>(ms)};
+    return true;
+  }
+  if (n != 10 && n != 16) return false;
   size_t i = 0;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
   if (!fixed_digits(s, i, 4, year) || s[i++] != '-' || !fixed_digits(s, i, 2, month) || s[i++] != '-' ||
