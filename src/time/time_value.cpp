@@ -58,17 +58,28 @@ Result<ResolvedWall> resolved(const tz::LocalCandidates& c, int64_t secs, int64_
 
 }  // namespace
 
+// resolve_wall_ms for wall = secs * 1000 + ms, 0 <= ms < 1000.
+[[gnu::always_inline]] inline Result<ResolvedWall> resolve_seconds(tz::ZoneId zone, int64_t secs, int64_t ms) {
+  tz::Offsets only;
+  if (tz::single_candidate(zone, secs, &only)) [[likely]] {
+    const int64_t instant = (secs - only.total()) * kMsPerSecond + ms;
+    if (!ms_in_range(instant)) return TimeError::overflow();
+    return ResolvedWall{instant, instant, false};
+  }
+  const tz::LocalCandidates c = tz::local_candidates(zone, secs);
+  if (c.count > 0) return resolved(c, secs, ms, false);
+  return resolve_after_gap(zone, secs * kMsPerSecond + ms, secs, ms);
+}
+
 Result<ResolvedWall> resolve_wall_ms(tz::ZoneId zone, int64_t wall) {
   const int64_t secs = floor_div_ms<kMsPerSecond>(wall);
-  const int64_t ms = wall - secs * kMsPerSecond;
-  const tz::LocalCandidates c = tz::local_candidates(zone, secs);
-  if (c.count > 0) [[likely]]
-    return resolved(c, secs, ms, false);
-  return resolve_after_gap(zone, wall, secs, ms);
+  return resolve_seconds(zone, secs, wall - secs * kMsPerSecond);
 }
 
 Result<int64_t> resolve_local(tz::ZoneId zone, const DateTime& local) {
-  auto r = resolve_wall_ms(zone, local.epoch_seconds() * kMsPerSecond + local.ms);
+  auto r = local.ms >= 0 && local.ms < kMsPerSecond
+               ? resolve_seconds(zone, local.epoch_seconds(), local.ms)
+               : resolve_wall_ms(zone, local.epoch_seconds() * kMsPerSecond + local.ms);
   if (!r) return r.error();
   return r->earlier;
 }

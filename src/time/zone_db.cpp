@@ -165,6 +165,27 @@ namespace {
 
 }  // namespace
 
+bool single_candidate(ZoneId zone, int64_t local_seconds, Offsets* out) {
+  if (!valid(zone)) return false;
+  const Block blk = block_of(zone);
+  const ZoneBlock& b = blk.b;
+  const size_t n = b.transition_count;
+  const PosixRule& rule = tables::kRules[b.rule];
+  if (n == 0) {
+    if (rule.has_dst) return false;
+    *out = rule.std;  // one offset for all time
+    return true;
+  }
+  // As local_candidates: the window of instants [local - max_total,
+  // local - min_total] must lie in the period that holds its start.
+  const int64_t local = clamp_instant(local_seconds);
+  const size_t i = transitions_through(blk, local - b.max_total);
+  const int64_t last_instant = local - b.min_total;
+  if (i < n ? last_instant >= tables::kTransitionTimes[b.first_transition + i] : rule.has_dst) return false;
+  *out = array_offsets(b, i);
+  return true;
+}
+
 LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds) {
   if (!valid(zone)) return LocalCandidates{};
   const Block blk = block_of(zone);
