@@ -30,6 +30,7 @@ Usage: python tools/gen_zones.py --out build/generated/zone_tables.cpp
 """
 
 import argparse
+import bisect
 import importlib.metadata
 import importlib.resources
 import re
@@ -39,13 +40,18 @@ import sys
 WINDOW_END_YEAR = 2100
 SECONDS_PER_DAY = 86400
 
-# Name hash: FNV-1a 64 over the bytes, then a splitmix64 finaliser. Mirrored
-# by src/time/zone_name_hash.h; change both together.
+# Name hash: the bytes read as little-endian 64-bit words, each folded in
+# with a splitmix64 finaliser. Mirrored by src/time/zone_name_hash.h; change
+# both together.
 MASK64 = (1 << 64) - 1
-FNV_OFFSET = 0xCBF29CE484222325
-FNV_PRIME = 0x100000001B3
+HASH_SEED = 0x243F6A8885A308D3
 GOLDEN = 0x9E3779B97F4A7C15
 BUCKET_SALT = 0xD6E8FEB86659FD93
+
+# The transition index (see generate()); zone_tables.h has the same values.
+INDEX_BASE = -(1 << 31)
+INDEX_SHIFT = 26
+INDEX_BUCKETS = 64
 
 
 class ZoneDataError(Exception):
@@ -327,10 +333,19 @@ def zone_block(name, data):
 # --- perfect hash -------------------------------------------------------------------
 
 def name_hash(name):
-    h = FNV_OFFSET
-    for b in name.encode("ascii"):
-        h = ((h ^ b) * FNV_PRIME) & MASK64
-    return h
+    """Words of eight bytes in order; the last word is the name's last eight
+    bytes (overlapping the one before), and a name shorter than eight bytes is
+    one word padded with zero bytes."""
+    data = name.encode("ascii")
+    n = len(data)
+    h = HASH_SEED ^ n
+    if n < 8:
+        return mix(h ^ int.from_bytes(data, "little"))
+    i = 0
+    while i + 8 < n:
+        h = mix(h ^ int.from_bytes(data[i:i + 8], "little"))
+        i += 8
+    return mix(h ^ int.from_bytes(data[n - 8:], "little"))
 
 
 def mix(x):
@@ -340,12 +355,17 @@ def mix(x):
     return x ^ (x >> 31)
 
 
+def reduce(x, n):
+    """x in [0, 2**64) onto [0, n): the high word of x * n."""
+    return (x * n) >> 64
+
+
 def bucket_of(h, buckets):
-    return mix(h ^ BUCKET_SALT) % buckets
+    return reduce(mix(h ^ BUCKET_SALT), buckets)
 
 
 def slot_of(h, displacement, slots):
-    return mix(h + (displacement + 1) * GOLDEN) % slots
+    return reduce(mix(h + (displacement + 1) * GOLDEN), slots)
 
 
 def perfect_hash(names):
@@ -439,6 +459,17 @@ def generate(tzdata, release):
     if pos > 0xFFFF:
         raise ZoneDataError("name blob too large for 16-bit offsets")
 
+    # Transition index: for each block, how many of its transitions lie at or
+    # before the start of each of INDEX_BUCKETS stretches of 2**INDEX_SHIFT
+    # seconds from INDEX_BASE (zone_tables.h holds the same three numbers), so
+    # a lookup in those years starts next to its answer.
+    index = []
+    for b in blocks:
+        for k in range(INDEX_BUCKETS):
+            index.append(bisect.bisect_right(b["times"], INDEX_BASE + (k << INDEX_SHIFT)))
+    if max(index, default=0) > 0xFFFF:
+        raise ZoneDataError("transition index out of range")
+
     all_times, all_type_idx, all_types, block_rows = [], [], [], []
     for b in blocks:
         block_rows.append(f"  {{{len(all_times)}, {len(b['times'])}, {len(all_types)}, "
@@ -488,6 +519,11 @@ const ZoneBlock kBlocks[] = {{
 
 const int64_t kTransitionTimes[] = {{
 {wrapped([str(t) for t in all_times], 8)}
+}};
+
+static_assert(kIndexBase == {INDEX_BASE} && kIndexShift == {INDEX_SHIFT} && kIndexBuckets == {INDEX_BUCKETS});
+const uint16_t kTransitionIndex[] = {{
+{wrapped([str(i) for i in index], 16)}
 }};
 
 const uint8_t kTransitionTypes[] = {{

@@ -8,7 +8,7 @@ namespace {
 // Length in milliseconds of the time-line units, indexed by TimeUnit.
 constexpr int64_t kStepMs[4] = {1, 1000, 60000, 3600000};
 
-constexpr bool wall_in_range(int64_t wall) { return day_in_range(floor_div(wall, kMsPerDay)); }
+constexpr bool wall_in_range(int64_t wall) { return wall >= kMinDay * kMsPerDay && wall < (kMaxDay + 1) * kMsPerDay; }
 
 }  // namespace
 
@@ -36,19 +36,19 @@ Result<DateTime> add_months_clamped(const DateTime& local, int64_t months) {
 
 Result<int64_t> wall_ms(const Time& t) {
   if (!ms_in_range(t.utc_ms)) return TimeError::overflow();
-  const tz::Offsets off = tz::offsets_at(t.zone, floor_div(t.utc_ms, kMsPerSecond));
+  const tz::Offsets off = tz::offsets_at(t.zone, floor_div_ms<kMsPerSecond>(t.utc_ms));
   const int64_t wall = t.utc_ms + int64_t{off.total()} * kMsPerSecond;
   if (!wall_in_range(wall)) return TimeError::overflow();
   return wall;
 }
 
 DateTime datetime_of_wall_ms(int64_t wall) {
-  const int64_t secs = floor_div(wall, kMsPerSecond);
+  const int64_t secs = floor_div_ms<kMsPerSecond>(wall);
   return datetime_from_seconds(secs, static_cast<int>(wall - secs * kMsPerSecond));
 }
 
 Result<int64_t> add_months_to_wall_ms(int64_t wall, int64_t months) {
-  const int64_t days = floor_div(wall, kMsPerDay);
+  const int64_t days = floor_div_ms<kMsPerDay>(wall);
   auto date = add_months_to_date(civil_from_days(days), months);
   if (!date) return date.error();
   return days_from_civil(date->year, date->month, date->day) * kMsPerDay + (wall - days * kMsPerDay);

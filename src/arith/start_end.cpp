@@ -24,7 +24,7 @@ Result<UnitStarts> unit_starts(int64_t wall, TimeUnit unit) {
     const int64_t start = wall - floor_mod(wall, len);
     return UnitStarts{start, start + len, day_in_range(floor_div(start + len, kMsPerDay))};
   }
-  const int64_t days = floor_div(wall, kMsPerDay);
+  const int64_t days = floor_div_ms<kMsPerDay>(wall);
   if (unit == TimeUnit::Week) {
     const int64_t sunday = days - weekday_from_days(days);
     if (!day_in_range(sunday)) return TimeError::overflow();

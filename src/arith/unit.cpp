@@ -1,16 +1,12 @@
 #include "arith/unit.h"
 
+#include "time/keyword_table.h"
 #include "time/text.h"
 
 namespace varnel {
 namespace {
 
-struct UnitName {
-  std::string_view name;
-  TimeUnit unit;
-};
-
-constexpr UnitName kAccepted[] = {
+constexpr text::KeywordTable<TimeUnit, 29> kAccepted({
     {"ms", TimeUnit::Millisecond}, {"millisecond", TimeUnit::Millisecond}, {"milliseconds", TimeUnit::Millisecond},
     {"s", TimeUnit::Second},       {"sec", TimeUnit::Second},              {"second", TimeUnit::Second},
     {"seconds", TimeUnit::Second}, {"m", TimeUnit::Minute},                {"min", TimeUnit::Minute},
@@ -21,14 +17,12 @@ constexpr UnitName kAccepted[] = {
     {"month", TimeUnit::Month},    {"months", TimeUnit::Month},            {"q", TimeUnit::Quarter},
     {"quarter", TimeUnit::Quarter}, {"quarters", TimeUnit::Quarter},       {"y", TimeUnit::Year},
     {"year", TimeUnit::Year},      {"years", TimeUnit::Year},
-};
+});
 
 }  // namespace
 
 Result<TimeUnit> parse_unit(std::string_view text) {
-  const std::string_view s = text::trim(text);
-  for (const UnitName& u : kAccepted)
-    if (text::equals_lower(s, u.name)) return u.unit;
+  if (const auto unit = kAccepted.find(text::trim(text))) return *unit;
   return TimeError::with_text(ErrorKind::InvalidUnit, text);
 }
 

@@ -45,7 +45,7 @@ int64_t round_count(double q) {
   return q - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
 }
 
-Result<std::string> phrase_of_difference(int64_t later, int64_t earlier, bool without_suffix) {
+Result<AsciiText> phrase_of_difference(int64_t later, int64_t earlier, bool without_suffix) {
   int64_t ms;
   if (__builtin_sub_overflow(later, earlier, &ms)) return TimeError::overflow();
   return relative_phrase(ms, without_suffix);
@@ -70,26 +70,27 @@ size_t write_relative_phrase(int64_t ms, bool without_suffix, char* out) {
   return static_cast<size_t>(p - out);
 }
 
-std::string relative_phrase(int64_t ms, bool without_suffix) {
-  char buf[kPhraseCapacity];
-  return std::string(buf, write_relative_phrase(ms, without_suffix, buf));
+AsciiText relative_phrase(int64_t ms, bool without_suffix) {
+  AsciiText text;
+  text.size = static_cast<uint8_t>(write_relative_phrase(ms, without_suffix, text.data));
+  return text;
 }
 
-std::string duration_humanize(const Duration& d, bool with_suffix) { return relative_phrase(d.ms, !with_suffix); }
+AsciiText duration_humanize(const Duration& d, bool with_suffix) { return relative_phrase(d.ms, !with_suffix); }
 
-Result<std::string> relative_from_time(const Time& self, const Time& other, bool without_suffix) {
+Result<AsciiText> relative_from_time(const Time& self, const Time& other, bool without_suffix) {
   return phrase_of_difference(self.utc_ms, other.utc_ms, without_suffix);
 }
 
-Result<std::string> relative_to_time(const Time& self, const Time& other, bool without_suffix) {
+Result<AsciiText> relative_to_time(const Time& self, const Time& other, bool without_suffix) {
   return phrase_of_difference(other.utc_ms, self.utc_ms, without_suffix);
 }
 
-Result<std::string> relative_from_now(const Time& self, bool without_suffix) {
+Result<AsciiText> relative_from_now(const Time& self, bool without_suffix) {
   return phrase_of_difference(self.utc_ms, clock_now_ms(), without_suffix);
 }
 
-Result<std::string> relative_to_now(const Time& self, bool without_suffix) {
+Result<AsciiText> relative_to_now(const Time& self, bool without_suffix) {
   return phrase_of_difference(clock_now_ms(), self.utc_ms, without_suffix);
 }
 

@@ -18,22 +18,22 @@
 namespace varnel {
 
 // A phrase is at most 31 bytes: a 19-digit count, " minutes" and " ago".
-inline constexpr size_t kPhraseCapacity = 48;
+inline constexpr size_t kPhraseCapacity = AsciiText::kCapacity;
 
 // Writes the phrase into `out` (at least kPhraseCapacity bytes) and returns its length.
 size_t write_relative_phrase(int64_t ms, bool without_suffix, char* out);
 
-std::string relative_phrase(int64_t ms, bool without_suffix);
+AsciiText relative_phrase(int64_t ms, bool without_suffix);
 
 // VarnelDuration.humanize: the suffix is written only when asked for.
-std::string duration_humanize(const Duration& d, bool with_suffix);
+AsciiText duration_humanize(const Duration& d, bool with_suffix);
 
 // `self` as seen from `other` (this instant minus the other).
-Result<std::string> relative_from_time(const Time& self, const Time& other, bool without_suffix);
+Result<AsciiText> relative_from_time(const Time& self, const Time& other, bool without_suffix);
 // `other` as seen from `self` (the other instant minus this one).
-Result<std::string> relative_to_time(const Time& self, const Time& other, bool without_suffix);
+Result<AsciiText> relative_to_time(const Time& self, const Time& other, bool without_suffix);
 // `self` as seen from the present, and the present as seen from `self`.
-Result<std::string> relative_from_now(const Time& self, bool without_suffix);
-Result<std::string> relative_to_now(const Time& self, bool without_suffix);
+Result<AsciiText> relative_from_now(const Time& self, bool without_suffix);
+Result<AsciiText> relative_to_now(const Time& self, bool without_suffix);
 
 }  // namespace varnel

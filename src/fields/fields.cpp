@@ -4,17 +4,13 @@
 #include <limits>
 
 #include "arith/add.h"
+#include "time/keyword_table.h"
 #include "time/text.h"
 
 namespace varnel {
 namespace {
 
-struct FieldName {
-  std::string_view name;
-  TimeField field;
-};
-
-constexpr FieldName kAccepted[] = {
+constexpr text::KeywordTable<TimeField, 34> kAccepted({
     {"ms", TimeField::Millisecond},   {"millisecond", TimeField::Millisecond},
     {"milliseconds", TimeField::Millisecond},
     {"s", TimeField::Second},         {"sec", TimeField::Second},
@@ -35,7 +31,7 @@ constexpr FieldName kAccepted[] = {
     {"quarters", TimeField::Quarter},
     {"y", TimeField::Year},           {"year", TimeField::Year},
     {"years", TimeField::Year},
-};
+});
 
 // Month, quarter and year: a new calendar month, the day of month clamped to
 // its length, the time of day kept. The value must fit in 32 bits; a month
@@ -61,9 +57,7 @@ Result<Time> move_calendar(const Time& t, const DateTime& d, TimeField f, int64_
 }  // namespace
 
 Result<TimeField> parse_field(std::string_view text) {
-  const std::string_view s = text::trim(text);
-  for (const FieldName& n : kAccepted)
-    if (text::equals_lower(s, n.name)) return n.field;
+  if (const auto field = kAccepted.find(text::trim(text))) return *field;
   return TimeError::with_text(ErrorKind::InvalidField, text);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "time/civil.h"
+#include "time/short_text.h"
 #include "time/text.h"
 
 namespace varnel {
@@ -124,11 +125,7 @@ Scanned scan(std::string_view p, size_t i) {
   }
 }
 
-char* put2(char* p, int v) {
-  p[0] = static_cast<char>('0' + v / 10);
-  p[1] = static_cast<char>('0' + v % 10);
-  return p + 2;
-}
+char* put2(char* p, int v) { return put_two_digits(p, static_cast<unsigned>(v)); }
 
 // 0..99 without a leading zero.
 char* put_short(char* p, int v) {
@@ -152,6 +149,10 @@ char* put_unsigned(char* p, uint64_t v, int width) {
 
 // Zero-padded to four characters, a minus sign counting as one: "0999", "-001".
 char* put_year4(char* p, int64_t y) {
+  if (y >= 0 && y <= 9999) {
+    const unsigned u = static_cast<unsigned>(y);
+    return put2(put2(p, static_cast<int>(u / 100)), static_cast<int>(u % 100));
+  }
   if (y < 0) {
     *p++ = '-';
     return put_unsigned(p, 0 - static_cast<uint64_t>(y), 3);
@@ -240,8 +241,11 @@ LocaleFields locale_fields(const LocalReading& r) {
 }
 
 LocaleFields LocaleFieldReader::read(int64_t local_seconds, int ms, int32_t offset_s) {
-  const int64_t days = floor_div(local_seconds, kSecondsPerDay);
-  const int sod = static_cast<int>(local_seconds - days * kSecondsPerDay);
+  // Unsigned division from a day-aligned origin below every supported date.
+  constexpr int64_t kOrigin = (kMinDay - 2) * kSecondsPerDay;
+  const uint64_t rel = static_cast<uint64_t>(local_seconds - kOrigin);
+  const int64_t days = static_cast<int64_t>(rel / kSecondsPerDay) + (kMinDay - 2);
+  const int sod = static_cast<int>(rel % kSecondsPerDay);
   if (days != days_) {
     days_ = days;
     date_ = civil_from_days(days);

@@ -14,7 +14,7 @@
 namespace varnel {
 
 // The method format(pattern).
-Result<std::string> format_time(const Time& t, std::string_view pattern);
+Result<InlineText> format_time(const Time& t, std::string_view pattern);
 
 namespace fmt {
 

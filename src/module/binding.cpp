@@ -111,7 +111,7 @@ void raise_time_error(const TimeError& e) {
   Py_DECREF(text);
 }
 
-bool load_int(PyObject* o, int64_t* out) {
+bool load_int_slow(PyObject* o, int64_t* out) {
   if (PyLong_Check(o)) {
     // The overflow-reporting variant reads multi-digit ints without the byte
     // array detour; on overflow the plain call raises the interpreter's error.
@@ -131,7 +131,7 @@ bool load_int(PyObject* o, int64_t* out) {
   return true;
 }
 
-bool load_text(PyObject* o, std::string_view* out) {
+bool load_text_slow(PyObject* o, std::string_view* out) {
   if (!PyUnicode_Check(o)) return set_cast_error(o, "str"), false;
   Py_ssize_t size;
   const char* data = PyUnicode_AsUTF8AndSize(o, &size);  // UnicodeEncodeError for lone surrogates
@@ -163,9 +163,7 @@ bool is_numpy_bool(PyTypeObject* tp) {
 
 }  // namespace
 
-bool load_bool(PyObject* o, bool* out) {
-  if (o == Py_True) return *out = true, true;
-  if (o == Py_False || o == Py_None) return *out = false, true;
+bool load_bool_slow(PyObject* o, bool* out) {
   PyTypeObject* tp = Py_TYPE(o);
   if (is_numpy_bool(tp)) {
     if (tp->tp_as_number == nullptr || tp->tp_as_number->nb_bool == nullptr) {
@@ -261,7 +259,7 @@ PyObject* ints_to_py(const int64_t* v, size_t n) {
   PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
   if (list == nullptr) return nullptr;
   for (size_t i = 0; i < n; ++i) {
-    PyObject* item = PyLong_FromLongLong(v[i]);
+    PyObject* item = int_to_py(v[i]);
     if (item == nullptr) {
       Py_DECREF(list);
       return nullptr;

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -125,9 +126,52 @@ void set_cast_error(PyObject* obj, const char* target);
 // Raises a core error as ValueError.
 void raise_time_error(const TimeError& e);
 
-bool load_int(PyObject* o, int64_t* out);
-bool load_text(PyObject* o, std::string_view* out);
-bool load_bool(PyObject* o, bool* out);
+bool load_int_slow(PyObject* o, int64_t* out);
+bool load_text_slow(PyObject* o, std::string_view* out);
+bool load_bool_slow(PyObject* o, bool* out);
+
+// An int: a Python int, or any object with __index__, that fits in 64 bits.
+inline bool load_int(PyObject* o, int64_t* out) {
+#if PY_VERSION_HEX >= 0x030C0000
+  if (PyLong_CheckExact(o) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(o))) {
+    *out = PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(o));
+    return true;
+  }
+#elif PY_VERSION_HEX >= 0x030B0000
+  // At most two digits (below 2^60 in magnitude): the sign times the digits.
+  if (PyLong_CheckExact(o)) {
+    const Py_ssize_t size = Py_SIZE(o);
+    const digit* d = reinterpret_cast<PyLongObject*>(o)->ob_digit;
+    if (size >= -1 && size <= 1) {
+      *out = size * static_cast<int64_t>(d[0]);
+      return true;
+    }
+    if (size == 2 || size == -2) {
+      const int64_t magnitude = static_cast<int64_t>(d[0]) | (static_cast<int64_t>(d[1]) << PyLong_SHIFT);
+      *out = size < 0 ? -magnitude : magnitude;
+      return true;
+    }
+  }
+#endif
+  return load_int_slow(o, out);
+}
+
+// A str as its UTF-8 text. An ASCII str is its own UTF-8 text.
+inline bool load_text(PyObject* o, std::string_view* out) {
+  if (PyUnicode_Check(o) && PyUnicode_IS_COMPACT_ASCII(o)) {
+    *out = std::string_view(reinterpret_cast<const char*>(reinterpret_cast<PyASCIIObject*>(o) + 1),
+                            static_cast<size_t>(PyUnicode_GET_LENGTH(o)));
+    return true;
+  }
+  return load_text_slow(o, out);
+}
+
+// True, False or None (False), or NumPy's boolean scalar.
+inline bool load_bool(PyObject* o, bool* out) {
+  if (o == Py_True) return *out = true, true;
+  if (o == Py_False || o == Py_None) return *out = false, true;
+  return load_bool_slow(o, out);
+}
 
 // ---------------------------------------------------------------- argument conversion
 
@@ -236,6 +280,31 @@ template <class T>
 struct IsResult<Result<T>> : std::true_type {};
 
 PyObject* text_to_py(std::string_view s);
+
+// A new int. On CPython 3.11 a value of two 30-bit digits (2^30 <= |v| < 2^60,
+// such as the millisecond count of any date of these centuries) is built from
+// its digits; every other value through PyLong_FromLongLong.
+inline PyObject* int_to_py(int64_t v) {
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+  const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  if (magnitude >> PyLong_SHIFT != 0 && magnitude >> (2 * PyLong_SHIFT) == 0) {
+    PyLongObject* r = _PyLong_New(2);
+    if (r == nullptr) return nullptr;
+    Py_SET_SIZE(r, v < 0 ? -2 : 2);
+    r->ob_digit[0] = static_cast<digit>(magnitude & PyLong_MASK);
+    r->ob_digit[1] = static_cast<digit>(magnitude >> PyLong_SHIFT);
+    return reinterpret_cast<PyObject*>(r);
+  }
+#endif
+  return PyLong_FromLongLong(v);
+}
+
+// A str of known ASCII bytes.
+inline PyObject* ascii_to_py(const char* s, size_t n) {
+  PyObject* out = PyUnicode_New(static_cast<Py_ssize_t>(n), 127);
+  if (out != nullptr) std::memcpy(reinterpret_cast<PyASCIIObject*>(out) + 1, s, n);
+  return out;
+}
 PyObject* ints_to_py(const int64_t* v, size_t n);
 PyObject* texts_to_py(const std::vector<std::string>& v);
 PyObject* text_column_to_py(const TextColumn& c);
@@ -248,11 +317,16 @@ PyObject* to_py(const T& v) {
   } else if constexpr (std::is_same_v<T, bool>) {
     return PyBool_FromLong(v);
   } else if constexpr (std::is_same_v<T, int64_t>) {
-    return PyLong_FromLongLong(v);
+    return int_to_py(v);
   } else if constexpr (std::is_same_v<T, double>) {
     return PyFloat_FromDouble(v);
   } else if constexpr (std::is_same_v<T, std::string>) {
     return text_to_py(v);
+  } else if constexpr (std::is_same_v<T, AsciiText>) {
+    return ascii_to_py(v.data, v.size);
+  } else if constexpr (std::is_same_v<T, InlineText>) {
+    if (v.ascii && !v.on_heap) return ascii_to_py(v.data, v.size);
+    return text_to_py(v.view());
   } else if constexpr (std::is_same_v<T, Time>) {
     return new_time(v);
   } else if constexpr (std::is_same_v<T, Duration>) {
@@ -315,6 +389,9 @@ template <Lit Cls, Lit Name, auto Fn, bool HasSelf, Lit... Params>
 PyObject* fastcall(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   constexpr size_t n = sizeof...(Params);
   static constexpr const char* names[] = {Params.s...};
+  // Every argument given by position: nothing to bind.
+  if (kwnames == nullptr && static_cast<size_t>(nargs) == n) [[likely]]
+    return convert_and_call<Fn, HasSelf>(self, args, names, std::make_index_sequence<n>{});
   PyObject* bound[n];
   if (!bind_args(QualText<Cls, Name>::value.c_str(), names, n, args, nargs, kwnames, bound)) return nullptr;
   return convert_and_call<Fn, HasSelf>(self, bound, names, std::make_index_sequence<n>{});

@@ -69,6 +69,8 @@ template <class T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : ok_(true) { new (&value_) T(std::move(value)); }
+  // A value made in place (for large values filled after construction).
+  explicit Result(std::in_place_t) : ok_(true) { new (&value_) T(); }
   Result(TimeError error) : ok_(false), error_(error) {}
   Result(const Result& o) : ok_(o.ok_) {
     if (ok_) new (&value_) T(o.value_); else error_ = o.error_;

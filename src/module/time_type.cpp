@@ -27,7 +27,7 @@ std::string time_zone_name(const Time& t) { return std::string(tz::zone_name(t.z
 bool time_is_valid(const Time& t) { return is_valid(t); }
 bool time_is_utc(const Time& t) { return is_utc(t); }
 Time time_clone(const Time& t) { return t; }
-Result<std::string> time_to_iso(const Time& t) { return to_iso(t); }
+Result<AsciiText> time_to_iso(const Time& t) { return to_iso(t); }
 Result<std::array<int64_t, 7>> time_to_array(const Time& t) { return to_array(t); }
 Result<int64_t> time_utc_offset(const Time& t) { return utc_offset(t); }
 Result<bool> time_is_dst(const Time& t) { return is_dst(t); }
@@ -148,6 +148,13 @@ PyObject* time_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
   return call_from_tuple<kTime, "__new__", time_construct, "input", "timezone">(args, kwargs);
 }
 
+// VarnelTime(input, timezone) called directly: the same binding as __new__,
+// without packing the arguments into a tuple first.
+PyObject* time_vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+  return fastcall<kTime, "__new__", time_construct, false, "input", "timezone">(nullptr, args,
+                                                                               PyVectorcall_NARGS(nargsf), kwnames);
+}
+
 PyObject* time_repr(PyObject* self) { return text_to_py(repr(reinterpret_cast<TimeObject*>(self)->value)); }
 
 void time_dealloc(PyObject* self) {
@@ -174,7 +181,9 @@ PyTypeObject* create_time_type() {
       {0, nullptr},
   };
   static PyType_Spec spec = {"builtins.VarnelTime", sizeof(TimeObject), 0, kValueTypeFlags, slots};
-  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  if (tp != nullptr) tp->tp_vectorcall = time_vectorcall;
+  return tp;
 }
 
 }  // namespace varnel::py

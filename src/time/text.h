@@ -40,6 +40,12 @@ inline size_t space_before_end(std::string_view s) {
 }
 
 inline std::string_view trim(std::string_view s) {
+  // The usual case: printable ASCII at both ends, which no White_Space
+  // character starts or ends with.
+  if (!s.empty()) {
+    const auto printable = [](char c) { return static_cast<unsigned char>(c) - 0x21u < 0x5Eu; };
+    if (printable(s.front()) && printable(s.back())) return s;
+  }
   size_t n;
   while (!s.empty() && (n = space_at(s, 0)) != 0) s.remove_prefix(n);
   while (!s.empty() && (n = space_before_end(s)) != 0) s.remove_suffix(n);

@@ -18,6 +18,7 @@
 
 #include "module/time_error.h"
 #include "time/civil.h"
+#include "time/short_text.h"
 #include "time/zone_db.h"
 
 namespace varnel {
@@ -62,12 +63,14 @@ Result<ResolvedWall> resolve_wall_ms(tz::ZoneId zone, int64_t wall);
 // the sum leaves int64 or the result leaves the supported years.
 Result<DateTime> shift_local(const DateTime& local, int64_t delta_ms);
 
+// Writes the RFC 3339 text of a reading (at most 32 bytes) and returns its length.
+size_t write_rfc3339(const LocalReading& r, char* out);
 std::string rfc3339_text(const LocalReading& r);
 
 // Methods of the value.
 bool is_valid(const Time& t);
 int64_t unix_seconds(const Time& t);
-Result<std::string> to_iso(const Time& t);
+Result<AsciiText> to_iso(const Time& t);
 Result<std::array<int64_t, 7>> to_array(const Time& t);
 std::string repr(const Time& t);
 Result<int64_t> utc_offset(const Time& t);

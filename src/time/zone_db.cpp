@@ -1,6 +1,7 @@
 #include "time/zone_db.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "time/civil.h"
 #include "time/posix_rule.h"
@@ -26,39 +27,81 @@ constexpr int64_t clamp_instant(int64_t t) { return std::clamp(t, kLowest, kHigh
 // outside the tables, so the lookups check it.
 bool valid(ZoneId zone) { return zone < tables::kZoneCount; }
 
-const ZoneBlock& block_of(ZoneId zone) { return tables::kBlocks[tables::kZoneBlock[zone]]; }
+// A zone's data block and its number in the block table.
+struct Block {
+  const ZoneBlock& b;
+  uint32_t id;
+};
+
+Block block_of(ZoneId zone) {
+  const uint32_t id = tables::kZoneBlock[zone];
+  return {tables::kBlocks[id], id};
+}
+
+// Number of transition times <= t, among n >= 1 ascending times: the search
+// halves the range without branches.
+size_t transitions_through(const int64_t* times, size_t n, int64_t t) {
+  const int64_t* base = times;
+  while (n > 1) {
+    const size_t half = n / 2;
+    base = base[half] <= t ? base + half : base;
+    n -= half;
+  }
+  return static_cast<size_t>(base - times) + (*base <= t);
+}
+
+// The same for the block's transitions (at least one); instants that the
+// transition index covers start from its count and step forward.
+[[gnu::always_inline]] inline size_t transitions_through(const Block& blk, int64_t t) {
+  const int64_t* times = tables::kTransitionTimes + blk.b.first_transition;
+  const size_t n = blk.b.transition_count;
+  const uint64_t rel = static_cast<uint64_t>(t) - static_cast<uint64_t>(tables::kIndexBase);
+  if (rel < (uint64_t{tables::kIndexBuckets} << tables::kIndexShift)) {
+    size_t i = tables::kTransitionIndex[blk.id * tables::kIndexBuckets + (rel >> tables::kIndexShift)];
+    while (i < n && times[i] <= t) ++i;
+    return i;
+  }
+  return transitions_through(times, n, t);
+}
+
+// Offsets of the period that begins at transition i - 1 (i == 0: the period
+// before the first transition).
+const Offsets& array_offsets(const ZoneBlock& b, size_t i) {
+  return tables::kTypes[b.first_type + (i == 0 ? 0 : tables::kTransitionTypes[b.first_transition + i - 1])];
+}
 
 // A period of the zone's history that contains instant t (a footer period
 // may be cut short where the year changes).
-Period period_at(const ZoneBlock& b, int64_t t) {
+Period period_at(const Block& blk, int64_t t) {
+  const ZoneBlock& b = blk.b;
   const PosixRule& rule = tables::kRules[b.rule];
   if (b.transition_count == 0) return rule_period_at(rule, t);
 
   const int64_t* first = tables::kTransitionTimes + b.first_transition;
-  const int64_t* last = first + b.transition_count;
-  const int64_t* after = std::upper_bound(first, last, t);
-  if (after == first) return {tables::kTypes[b.first_type], kTimeMin, *first};
-
-  const int64_t i = after - first - 1;
-  if (after == last && rule.has_dst) {
+  const size_t n = b.transition_count;
+  const size_t i = transitions_through(blk, t);
+  if (i == 0) return {array_offsets(b, 0), kTimeMin, *first};
+  if (i == n && rule.has_dst) {
     // Past the expanded years: the footer rule, cut at the last transition.
     Period p = rule_period_at(rule, t);
-    p.start = std::max(p.start, first[i]);
+    p.start = std::max(p.start, first[n - 1]);
     return p;
   }
-  const uint8_t type = tables::kTransitionTypes[b.first_transition + i];
-  return {tables::kTypes[b.first_type + type], first[i], after == last ? kTimeMax : *after};
+  return {array_offsets(b, i), first[i - 1], i == n ? kTimeMax : first[i]};
 }
 
 }  // namespace
 
 bool find_zone(std::string_view name, ZoneId* out) {
   if (name.empty() || name.size() > tables::kMaxNameLength) return false;
-  const uint64_t h = fnv1a64(name);
+  const uint64_t h = name_hash(name);
   const uint64_t bucket = name_bucket(h, tables::kHashBuckets);
   const ZoneId zone = tables::kHashSlotZone[name_slot(h, tables::kHashDisplacement[bucket],
                                                       tables::kZoneCount)];
-  if (zone_name(zone) != name) return false;
+  const uint16_t begin = tables::kNameStart[zone];
+  if (static_cast<size_t>(tables::kNameStart[zone + 1] - begin) != name.size() ||
+      std::memcmp(tables::kNameChars + begin, name.data(), name.size()) != 0)
+    return false;
   *out = zone;
   return true;
 }
@@ -73,24 +116,38 @@ ZoneId utc_zone() { return tables::kUtcZone; }
 
 size_t zone_count() { return tables::kZoneCount; }
 
-Offsets offsets_at(ZoneId zone, int64_t utc_seconds) {
-  if (!valid(zone)) return {};
-  return period_at(block_of(zone), clamp_instant(utc_seconds)).offsets;
+namespace {
+
+// offsets_at past the last transition, or for a zone without transitions.
+[[gnu::noinline]] Offsets offsets_from_rule(const Block& blk, int64_t t) {
+  const size_t n = blk.b.transition_count;
+  if (n > 0 && !tables::kRules[blk.b.rule].has_dst) return array_offsets(blk.b, n);
+  return period_at(blk, t).offsets;
 }
 
-LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds) {
-  LocalCandidates out;
-  if (!valid(zone)) return out;
-  const ZoneBlock& b = block_of(zone);
-  const int64_t local = clamp_instant(local_seconds);
+}  // namespace
 
-  // The wall-clock time exists under offset o when the instant local - o lies
-  // in a period with offset o. Every offset lies in [min_total, max_total], so
-  // only the periods meeting [local - max_total, local - min_total] can
-  // qualify; walk them in time order. Periods are disjoint, so each matches
-  // with its own instant and the matches come out in time order.
-  const int64_t last_instant = local - b.min_total;
-  Period p = period_at(b, local - b.max_total);
+Offsets offsets_at(ZoneId zone, int64_t utc_seconds) {
+  if (!valid(zone)) return {};
+  const Block blk = block_of(zone);
+  const int64_t t = clamp_instant(utc_seconds);
+  const size_t n = blk.b.transition_count;
+  if (n > 0) [[likely]] {
+    // As period_at, without building the period.
+    const size_t i = transitions_through(blk, t);
+    if (i < n) [[likely]] return array_offsets(blk.b, i);
+  }
+  return offsets_from_rule(blk, t);
+}
+
+namespace {
+
+// local_candidates where the periods met reach past the expanded transitions
+// (or the zone has none): period by period through period_at.
+[[gnu::noinline]] LocalCandidates candidates_by_period(const Block& blk, int64_t local) {
+  LocalCandidates out;
+  const int64_t last_instant = local - blk.b.min_total;
+  Period p = period_at(blk, local - blk.b.max_total);
   for (;;) {
     const int64_t instant = local - p.offsets.total();
     if (p.start <= instant && instant < p.end) {
@@ -100,10 +157,65 @@ LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds) {
     }
     if (p.end > last_instant) break;
     const int64_t from = p.end;
-    p = period_at(b, from);
+    p = period_at(blk, from);
     p.start = from;  // a footer period may reach back before the last one's end
   }
   return out;
+}
+
+}  // namespace
+
+bool single_candidate(ZoneId zone, int64_t local_seconds, Offsets* out) {
+  if (!valid(zone)) return false;
+  const Block blk = block_of(zone);
+  const ZoneBlock& b = blk.b;
+  const size_t n = b.transition_count;
+  const PosixRule& rule = tables::kRules[b.rule];
+  if (n == 0) {
+    if (rule.has_dst) return false;
+    *out = rule.std;  // one offset for all time
+    return true;
+  }
+  // As local_candidates: the window of instants [local - max_total,
+  // local - min_total] must lie in the period that holds its start.
+  const int64_t local = clamp_instant(local_seconds);
+  const size_t i = transitions_through(blk, local - b.max_total);
+  const int64_t last_instant = local - b.min_total;
+  if (i < n ? last_instant >= tables::kTransitionTimes[b.first_transition + i] : rule.has_dst) return false;
+  *out = array_offsets(b, i);
+  return true;
+}
+
+LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds) {
+  if (!valid(zone)) return LocalCandidates{};
+  const Block blk = block_of(zone);
+  const ZoneBlock& b = blk.b;
+  const int64_t local = clamp_instant(local_seconds);
+
+  // The wall-clock time exists under offset o when the instant local - o lies
+  // in a period with offset o. Every offset lies in [min_total, max_total], so
+  // only the periods meeting [local - max_total, local - min_total] can
+  // qualify; walk them in time order. Periods are disjoint, so each matches
+  // with its own instant and the matches come out in time order.
+  const int64_t last_instant = local - b.min_total;
+  const size_t n = b.transition_count;
+  const int64_t* times = tables::kTransitionTimes + b.first_transition;
+  if (n > 0 && (last_instant < times[n - 1] || !tables::kRules[b.rule].has_dst)) [[likely]] {
+    // Every period met lies in the transition arrays: walk them by index.
+    // Period i runs from transition i - 1 to transition i.
+    LocalCandidates out;
+    for (size_t i = transitions_through(blk, local - b.max_total);; ++i) {
+      const Offsets& o = array_offsets(b, i);
+      const int64_t instant = local - o.total();
+      const int64_t end = i < n ? times[i] : kTimeMax;
+      if ((i == 0 || times[i - 1] <= instant) && instant < end) {
+        if (out.count < 2) ++out.count;
+        out.cand[out.count - 1] = o;
+      }
+      if (end > last_instant) return out;
+    }
+  }
+  return candidates_by_period(blk, local);
 }
 
 }  // namespace varnel::tz

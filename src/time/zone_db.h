@@ -55,4 +55,11 @@ Offsets offsets_at(ZoneId zone, int64_t utc_seconds);
 // on the local clock) exists. Same range as offsets_at.
 LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds);
 
+// The usual case of local_candidates, answered quickly: when every instant
+// that the wall-clock time could stand for lies in one period of the zone,
+// the time exists exactly once, under that period's offsets; they are stored
+// in *out and the result is true. Otherwise the result is false and
+// local_candidates must answer.
+bool single_candidate(ZoneId zone, int64_t local_seconds, Offsets* out);
+
 }  // namespace varnel::tz

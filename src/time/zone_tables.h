@@ -39,6 +39,14 @@ extern const uint16_t kHashDisplacement[];
 extern const ZoneId kHashSlotZone[];
 extern const ZoneBlock kBlocks[];
 extern const int64_t kTransitionTimes[];  // UTC seconds, ascending within a block
+// For block b and k in [0, kIndexBuckets): how many of b's transitions lie at
+// or before kIndexBase + k * 2^kIndexShift (entry b * kIndexBuckets + k). An
+// instant in [kIndexBase, kIndexBase + kIndexBuckets * 2^kIndexShift), about
+// 1901 to 2106, thus finds its period after a few steps from that count.
+inline constexpr int64_t kIndexBase = -(int64_t{1} << 31);
+inline constexpr int kIndexShift = 26;
+inline constexpr uint32_t kIndexBuckets = 64;
+extern const uint16_t kTransitionIndex[];
 extern const uint8_t kTransitionTypes[];
 extern const Offsets kTypes[];
 extern const PosixRule kRules[];
