@@ -296,6 +296,7 @@ def main():
         if ok is not True:
             print(f"{lib}: {ok}; its rows show as absent")
     print(f"{'scenario':42} {'library':22} {'ns/op':>11} {'min-max':>23} {'peer/ours':>9}")
+    harness.warm_up()
     results = []
     for s in chosen:
         rows, missing = rows_of(s, have, ns)

@@ -51,6 +51,14 @@ def sample(rows, repeats=7, namespace=None, target_ns=20_000_000):
     return [sorted(s) for s in samples]
 
 
+def warm_up(seconds=2.0):
+    """Keeps the interpreter busy for a while, so that the first scenario is not
+    timed while the machine is still raising its clock or settling caches."""
+    end = time.perf_counter() + seconds
+    while time.perf_counter() < end:
+        sum(range(1000))
+
+
 def median(s):
     return s[len(s) // 2]
 
