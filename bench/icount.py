@@ -93,10 +93,10 @@ def main():
                     report(f"floor ({s.calls})", "; ".join(["(12345).bit_length()"] * s.calls), "varneltime",
                            args.n, args.batch, args.annotate)
                 continue
-            spec = s.rows.get(lib)
-            if spec is None:
+            stmts = s.rows.get(lib)
+            if stmts is None:
                 continue
-            for label, stmt in ([(lib, spec)] if isinstance(spec, str) else spec):
+            for label, stmt in ([(lib, stmts)] if isinstance(stmts, str) else stmts):
                 n = max(2, args.n // args.batch * 10) if s.batch else args.n
                 try:
                     report(label, stmt, lib, n, args.batch, args.annotate, args.batch if s.batch else 1)

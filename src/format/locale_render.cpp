@@ -134,19 +134,6 @@ char* put_short(char* p, int v) {
   return p;
 }
 
-// Decimal digits of v, at least `width` of them.
-char* put_unsigned(char* p, uint64_t v, int width) {
-  char digits[20];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  for (int k = n; k < width; ++k) *p++ = '0';
-  while (n > 0) *p++ = digits[--n];
-  return p;
-}
-
 // Zero-padded to four characters, a minus sign counting as one: "0999", "-001".
 char* put_year4(char* p, int64_t y) {
   if (y >= 0 && y <= 9999) {
@@ -155,9 +142,9 @@ char* put_year4(char* p, int64_t y) {
   }
   if (y < 0) {
     *p++ = '-';
-    return put_unsigned(p, 0 - static_cast<uint64_t>(y), 3);
+    return put_padded(p, 0 - static_cast<uint64_t>(y), 3);
   }
-  return put_unsigned(p, static_cast<uint64_t>(y), 4);
+  return put_padded(p, static_cast<uint64_t>(y), 4);
 }
 
 char* put_text(char* p, std::string_view s) {
@@ -170,7 +157,7 @@ char* put_offset(char* p, int32_t offset_s, bool colon) {
   const int32_t minutes = offset_s / 60;
   *p++ = minutes < 0 ? '-' : '+';
   const uint32_t a = static_cast<uint32_t>(minutes < 0 ? -minutes : minutes);
-  p = put_unsigned(p, a / 60, 2);
+  p = put_padded(p, a / 60, 2);
   if (colon) *p++ = ':';
   return put2(p, static_cast<int>(a % 60));
 }

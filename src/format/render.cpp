@@ -14,19 +14,6 @@ constexpr size_t kMaxItemOutput = 16;
 
 char* put2(char* p, int v) { return put_two_digits(p, static_cast<unsigned>(v)); }
 
-// A non-negative number, zero-padded to at least `width` digits.
-char* put_padded(char* p, int64_t v, int width) {
-  char tmp[20];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n < width) tmp[n++] = '0';
-  while (n > 0) *p++ = tmp[--n];
-  return p;
-}
-
 char* put_text(char* p, std::string_view s) {
   std::memcpy(p, s.data(), s.size());
   return p + s.size();

@@ -49,4 +49,17 @@ inline char* put_two_digits(char* p, unsigned v) {
   return p + 2;
 }
 
+// Writes v in decimal with at least `width` digits (zero-padded on the left).
+inline char* put_padded(char* p, uint64_t v, int width) {
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (int k = n; k < width; ++k) *p++ = '0';
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
 }  // namespace varnel
