@@ -255,8 +255,8 @@ def rows_of(scenario, have, ns):
         if have[lib] is not True:
             missing[lib] = "absent"
             continue
-        spec = scenario.rows[lib]
-        for label, stmt in ([(lib, spec)] if isinstance(spec, str) else spec):
+        stmts = scenario.rows[lib]
+        for label, stmt in ([(lib, stmts)] if isinstance(stmts, str) else stmts):
             try:
                 exec(stmt, dict(ns))
             except AttributeError as e:

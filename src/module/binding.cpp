@@ -24,7 +24,7 @@ std::string quoted_list(const char* const* names, const Py_ssize_t* idx, Py_ssiz
   return out;
 }
 
-// The type's __name__: the part of tp_name after the last dot.
+// The type's __name__: whatever follows the last dot of tp_name.
 const char* short_type_name(PyTypeObject* tp) {
   const char* name = tp->tp_name;
   const char* dot = std::strrchr(name, '.');

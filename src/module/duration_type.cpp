@@ -77,8 +77,8 @@ PyTypeObject* create_duration_type() {
       {Py_tp_methods, method_table()},
       {0, nullptr},
   };
-  static PyType_Spec spec = {"builtins.VarnelDuration", sizeof(DurationObject), 0, kValueTypeFlags, slots};
-  PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  static PyType_Spec type_spec = {"builtins.VarnelDuration", sizeof(DurationObject), 0, kValueTypeFlags, slots};
+  PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&type_spec));
   if (tp != nullptr) tp->tp_vectorcall = duration_vectorcall;
   return tp;
 }

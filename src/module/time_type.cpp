@@ -180,8 +180,8 @@ PyTypeObject* create_time_type() {
       {Py_tp_methods, method_table()},
       {0, nullptr},
   };
-  static PyType_Spec spec = {"builtins.VarnelTime", sizeof(TimeObject), 0, kValueTypeFlags, slots};
-  PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  static PyType_Spec type_spec = {"builtins.VarnelTime", sizeof(TimeObject), 0, kValueTypeFlags, slots};
+  PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&type_spec));
   if (tp != nullptr) tp->tp_vectorcall = time_vectorcall;
   return tp;
 }
