@@ -301,8 +301,9 @@ def test_method_table_order_and_docstrings():
     assert str(inspect.signature(D.from_years)) == "(value)"
     assert str(inspect.signature(D(1, None).humanize)) == "(with_suffix)"
     assert str(inspect.signature(T.duration)) == "(value, unit)"
-    assert isinstance(vars(D)["from_years"], staticmethod)
-    assert isinstance(vars(T)["duration"], staticmethod)
+    # Static: no receiver, the same function on the class and on an instance.
+    assert D(1, None).from_years is D.from_years and T.parse("2024-01-01", None).duration is T.duration
+    assert D(1, None).from_years(1).as_milliseconds() == 31556952000
 
 
 def test_no_argument_methods_refuse_arguments():

@@ -143,6 +143,10 @@ set_day_of_year set_iso_week set_week is_before is_after is_same is_same_or_befo
 is_after_unit is_same_unit is_same_or_before_unit is_same_or_after_unit is_between from_time to_time from_now to_now
 calendar clamp""".split()
 
+STATIC_METHODS = """now parse parse_format parse_batch parse_format_batch format_batch from_array from_unix_ms from_unix
+duration min max from_milliseconds from_seconds from_minutes from_hours from_days from_weeks from_months
+from_years""".split()
+
 DURATION_METHODS = """from_milliseconds from_seconds from_minutes from_hours from_days from_weeks from_months from_years
 as_milliseconds as_seconds as_minutes as_hours as_days as_weeks as_months as_years negate abs humanize add
 subtract""".split()
@@ -153,7 +157,7 @@ def test_method_tables_in_order(cls, names):
     assert [n for n in vars(cls) if not n.startswith("__")] == names
     for name in names:
         sig = getattr(cls, name).__text_signature__
-        assert sig.startswith("($self" if not isinstance(vars(cls)[name], staticmethod) else "(")
+        assert sig.startswith("(" if name in STATIC_METHODS else "($self")
 
 
 # Regression cases found by review under the sanitizer build: an item's __index__ that
@@ -175,3 +179,24 @@ def test_int_list_changed_by_an_item_while_converting():
         T.from_array(items, None)
     items = [Shrink(), 10**6 + 12345, 7]
     assert T.format_batch(items, "YYYY", None, None) == ["1970"]
+
+
+# The class dict holds static methods as plain functions (no staticmethod
+# wrapper), so that the interpreter can specialise the lookup and the call.
+@pytest.mark.parametrize("name", STATIC_METHODS)
+def test_static_methods_take_no_receiver(name):
+    cls = varneltime.varnel_duration if name.startswith("from_") and name not in vars(T) else T
+    fn = vars(cls)[name]
+    assert fn.__self__ is None and fn.__name__ == name
+    assert getattr(cls, name) is fn
+    t = T.from_unix_ms(0, None)
+    instance = t if cls is T else t.duration(1, None)
+    assert getattr(instance, name) is fn  # no binding to the instance either
+
+
+def test_static_method_called_on_instance_with_keywords():
+    t = T.from_unix_ms(0, "Asia/Tokyo")
+    assert t.from_unix_ms(unix_ms=5, timezone=None).unix_ms() == 5
+    with pytest.raises(TypeError, match=r"^VarnelTime.parse\(\) missing 1 required positional argument: 'timezone'$"):
+        t.parse("2024-01-01")
+

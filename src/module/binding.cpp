@@ -311,4 +311,19 @@ PyObject* texts_to_py(const std::vector<std::string>& v) {
   return list;
 }
 
+bool install_plain_static_methods(PyTypeObject* tp, const PyMethodDef* table, PyMethodDef* copies) {
+  for (; table->ml_name != nullptr; ++table, ++copies) {
+    if ((table->ml_flags & METH_STATIC) == 0) continue;
+    *copies = *table;
+    copies->ml_flags &= ~METH_STATIC;
+    PyObject* fn = PyCFunction_NewEx(copies, nullptr, nullptr);
+    if (fn == nullptr) return false;
+    const int status = PyDict_SetItemString(tp->tp_dict, copies->ml_name, fn);
+    Py_DECREF(fn);
+    if (status < 0) return false;
+  }
+  PyType_Modified(tp);
+  return true;
+}
+
 }  // namespace varnel::py

@@ -461,6 +461,34 @@ PyObject* call_from_tuple(PyObject* args, PyObject* kwargs) {
   return result;
 }
 
+// The interpreter wraps each METH_STATIC entry of a method table in a
+// staticmethod object in the class dict. It specialises neither the class
+// attribute lookup of such an object nor the call of the function inside it
+// (the fast call path checks the method flags exactly, and the static flag
+// is one more), which costs every `VarnelTime.parse(...)` about 300
+// instructions. So once the class exists its dict gets the plain function in
+// place of each wrapper, made from a copy of the record without the static
+// flag: same name, docstring and text signature, same slot in the dict, and
+// callable on the class and on instances alike, with no receiver. The method
+// table itself keeps the static flags. The copies live in `copies`, storage as
+// long-lived as the class and at least as long as the table.
+bool install_plain_static_methods(PyTypeObject* tp, const PyMethodDef* table, PyMethodDef* copies);
+
+// Makes one of the two value classes: from its type spec, then the plain
+// static methods above and the vectorcall entry of the constructor.
+template <Lit Cls, size_t N>
+PyTypeObject* make_value_type(PyType_Spec& spec, const PyMethodDef (&table)[N], vectorcallfunc construct) {
+  static PyMethodDef copies[N];
+  PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  if (tp == nullptr) return nullptr;
+  if (!install_plain_static_methods(tp, table, copies)) {
+    Py_DECREF(tp);
+    return nullptr;
+  }
+  tp->tp_vectorcall = construct;
+  return tp;
+}
+
 inline constexpr unsigned long kValueTypeFlags = Py_TPFLAGS_DEFAULT
 #ifdef Py_TPFLAGS_IMMUTABLETYPE
                                                  | Py_TPFLAGS_IMMUTABLETYPE

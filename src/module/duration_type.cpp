@@ -8,7 +8,7 @@ namespace {
 
 using U = TimeUnit;
 
-PyMethodDef* method_table() {
+auto& method_table() {
   static PyMethodDef table[] = {
       // Static constructors.
       static_method<kDuration, "from_milliseconds", duration_from_ms, "value">(),
@@ -78,9 +78,7 @@ PyTypeObject* create_duration_type() {
       {0, nullptr},
   };
   static PyType_Spec type_spec = {"builtins.VarnelDuration", sizeof(DurationObject), 0, kValueTypeFlags, slots};
-  PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&type_spec));
-  if (tp != nullptr) tp->tp_vectorcall = duration_vectorcall;
-  return tp;
+  return make_value_type<kDuration>(type_spec, method_table(), duration_vectorcall);
 }
 
 }  // namespace varnel::py

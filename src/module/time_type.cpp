@@ -33,7 +33,7 @@ Result<int64_t> time_utc_offset(const Time& t) { return utc_offset(t); }
 Result<bool> time_is_dst(const Time& t) { return is_dst(t); }
 Result<Time> time_to_timezone(const Time& t, std::string_view timezone) { return to_timezone(t, timezone); }
 
-PyMethodDef* method_table() {
+auto& method_table() {
   static PyMethodDef table[] = {
       // Static methods.
       static_method<kTime, "now", time_now, "timezone">(),
@@ -181,9 +181,7 @@ PyTypeObject* create_time_type() {
       {0, nullptr},
   };
   static PyType_Spec type_spec = {"builtins.VarnelTime", sizeof(TimeObject), 0, kValueTypeFlags, slots};
-  PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&type_spec));
-  if (tp != nullptr) tp->tp_vectorcall = time_vectorcall;
-  return tp;
+  return make_value_type<kTime>(type_spec, method_table(), time_vectorcall);
 }
 
 }  // namespace varnel::py
