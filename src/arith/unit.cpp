@@ -21,10 +21,9 @@ constexpr text::KeywordTable<TimeUnit, 29> kAccepted({
 
 }  // namespace
 
-Result<TimeUnit> parse_unit(std::string_view text) {
-  if (const auto unit = kAccepted.find(text::trim(text))) return *unit;
-  return TimeError::with_text(ErrorKind::InvalidUnit, text);
-}
+std::optional<TimeUnit> find_unit(std::string_view text) { return kAccepted.find(text::trim(text)); }
+
+TimeError invalid_unit(std::string_view text) { return TimeError::with_text(ErrorKind::InvalidUnit, text); }
 
 std::vector<std::string> supported_units() { return {std::begin(kUnitNames), std::end(kUnitNames)}; }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,17 @@ enum class TimeUnit : uint8_t { Millisecond, Second, Minute, Hour, Day, Week, Mo
 inline constexpr std::string_view kUnitNames[9] = {"millisecond", "second", "minute", "hour", "day",
                                                    "week",        "month",  "quarter", "year"};
 
-Result<TimeUnit> parse_unit(std::string_view text);
+// The unit a caller's text names, if any (trimmed, ASCII letters compared
+// without case). Returns in a register; parse_unit below is inline around it
+// so that callers build no Result on the usual path.
+std::optional<TimeUnit> find_unit(std::string_view text);
+
+[[gnu::cold]] TimeError invalid_unit(std::string_view text);
+
+inline Result<TimeUnit> parse_unit(std::string_view text) {
+  if (const auto unit = find_unit(text)) [[likely]] return *unit;
+  return invalid_unit(text);
+}
 
 // The canonical names, finest first.
 std::vector<std::string> supported_units();

@@ -54,7 +54,7 @@ class KeywordTable {
     mult_ = m;
     for (size_t i = 0; i < N; ++i) {
       const size_t s = slot_of(keys_[i], m);
-      slots_[s] = {keys_[i], entries[i].value, true};
+      slots_[s] = {keys_[i], entries[i].value};
     }
   }
 
@@ -62,7 +62,8 @@ class KeywordTable {
     if (s.empty() || s.size() > 16) return std::nullopt;
     const Key k = pack_fast(s);
     const Slot& slot = slots_[slot_of(k, mult_)];
-    if (slot.used && slot.key.lo == k.lo && slot.key.hi == k.hi && slot.key.size == k.size) return slot.value;
+    // An empty slot has size 0, which no caller word here has.
+    if (((slot.key.lo ^ k.lo) | (slot.key.hi ^ k.hi) | (slot.key.size ^ k.size)) == 0) return slot.value;
     return std::nullopt;
   }
 
@@ -77,9 +78,8 @@ class KeywordTable {
     uint64_t size = 0;
   };
   struct Slot {
-    Key key{};
+    Key key{};  // size 0: empty
     V value{};
-    bool used = false;
   };
 
   static constexpr Key pack(std::string_view s) {
@@ -103,9 +103,11 @@ class KeywordTable {
     Key k;
     k.size = n;
     if (n >= 8) {
-      k.lo = load<uint64_t>(p);
-      if (n > 8) k.hi = load<uint64_t>(p + n - 8) >> (8 * (16 - n));
-    } else if (n >= 4) {
+      k.lo = lower_ascii(load<uint64_t>(p));
+      if (n > 8) k.hi = lower_ascii(load<uint64_t>(p + n - 8) >> (8 * (16 - n)));
+      return k;
+    }
+    if (n >= 4) {
       k.lo = load<uint32_t>(p) | (uint64_t{load<uint32_t>(p + n - 4)} << (8 * (n - 4)));
     } else {
       k.lo = uint64_t{static_cast<unsigned char>(p[0])} |
@@ -113,7 +115,6 @@ class KeywordTable {
              (uint64_t{static_cast<unsigned char>(p[n - 1])} << (8 * (n - 1)));
     }
     k.lo = lower_ascii(k.lo);
-    k.hi = lower_ascii(k.hi);
     return k;
   }
 
