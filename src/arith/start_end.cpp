@@ -30,14 +30,24 @@ Result<UnitStarts> unit_starts(int64_t wall, TimeUnit unit) {
     if (!day_in_range(sunday)) return TimeError::overflow();
     return UnitStarts{sunday * kMsPerDay, (sunday + 7) * kMsPerDay, day_in_range(sunday + 7)};
   }
-  // Month-based units: month indexes year * 12 + (month - 1), with floored division.
+  // Month-based units: the start from the date already read, the next start
+  // by adding the unit's length in days (no second calendar conversion). The
+  // next start is in range exactly when its day is.
   const CivilDate d = civil_from_days(days);
-  const int first = unit == TimeUnit::Month ? d.month - 1 : unit == TimeUnit::Quarter ? (d.month - 1) / 3 * 3 : 0;
-  const int64_t next_index = d.year * 12 + first + (unit == TimeUnit::Month ? 1 : unit == TimeUnit::Quarter ? 3 : 12);
-  const int64_t next_year = floor_div(next_index, 12);
-  const int next_month = static_cast<int>(next_index - next_year * 12) + 1;
-  return UnitStarts{days_from_civil(d.year, first + 1, 1) * kMsPerDay,
-                    days_from_civil(next_year, next_month, 1) * kMsPerDay, year_in_range(next_year)};
+  int64_t start, next;
+  if (unit == TimeUnit::Month) {
+    start = days - (d.day - 1);
+    next = start + days_in_month_of(d.year, d.month);
+  } else if (unit == TimeUnit::Quarter) {
+    const int first = (d.month - 1) / 3 * 3 + 1;
+    start = days_from_civil(d.year, first, 1);
+    next = start + days_in_month_of(d.year, first) + days_in_month_of(d.year, first + 1) +
+           days_in_month_of(d.year, first + 2);
+  } else {
+    start = days_from_civil(d.year, 1, 1);
+    next = start + days_in_year_of(d.year);
+  }
+  return UnitStarts{start * kMsPerDay, next * kMsPerDay, day_in_range(next)};
 }
 
 }  // namespace
