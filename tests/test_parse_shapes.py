@@ -10,6 +10,7 @@ from datetime import date, datetime, timedelta, timezone
 from zoneinfo import ZoneInfo
 
 import pytest
+from hypothesis import given, settings, strategies as st
 
 import varneltime
 
@@ -160,3 +161,34 @@ def test_one_byte_away_from_a_usual_shape(shape, zone):
 )
 def test_model_agrees_on_hand_picked_texts(text, zone):
     assert actual(text, zone) == model(text, zone)
+
+
+# Well-formed texts of every fixed-width variety the first look reads (and the
+# longer fractions it leaves to the general reader), against the same model.
+_offsets = st.one_of(
+    st.sampled_from(["Z", "z"]),
+    st.tuples(st.sampled_from(["+", "-", "\u2212"]), st.integers(0, 23), st.integers(0, 59)).map(
+        lambda t: f"{t[0]}{t[1]:02d}:{t[2]:02d}"),
+)
+
+
+@settings(max_examples=500, deadline=None)
+@given(
+    st.datetimes(datetime(1, 1, 1), datetime(9999, 12, 31, 23, 59, 59)),
+    st.booleans(),
+    st.sampled_from("Tt "),
+    st.text("0123456789", max_size=10),
+    st.one_of(st.none(), _offsets),
+    st.sampled_from([None, "Europe/Paris", "Asia/Kolkata"]),
+)
+def test_well_formed_texts_against_the_model(dt, leap_second, sep, digits, offset, zone):
+    second = 60 if leap_second else dt.second
+    text = f"{dt.year:04d}-{dt.month:02d}-{dt.day:02d}{sep}{dt.hour:02d}:{dt.minute:02d}:{second:02d}"
+    text += ("." + digits if digits else "") + (offset or "")
+    try:
+        expected = model(text, zone)
+    except AssertionError:  # a wall time in a gap: not modelled
+        return
+    assert actual(text, zone) == expected
+    if isinstance(expected, int):
+        assert T.parse_batch([text], zone) == [expected]

@@ -210,13 +210,6 @@ Result<int64_t> resolve_naive(const NaiveFields& f, tz::ZoneId zone) {
 
 namespace parse_detail {
 
-Result<int64_t> resolve_wall(int64_t wall_ms, tz::ZoneId zone) {
-  // The same answer as resolve_local for the reading: its earlier instant.
-  auto r = resolve_wall_ms(zone, wall_ms);
-  if (!r) return r.error();
-  return r->earlier;
-}
-
 Result<int64_t> parse_other(std::string_view text, tz::ZoneId zone, Shape shape, int64_t head_secs) {
   switch (shape) {
     case Shape::kHead: {

@@ -18,6 +18,7 @@
 
 #include "module/time_error.h"
 #include "time/civil.h"
+#include "time/time_value.h"
 #include "time/zone_db.h"
 
 namespace varnel {
@@ -102,9 +103,20 @@ enum class Shape {
       ((sep | 0x20) != 't' && sep != ' '))
     return Shape::kOther;
   const uint64_t pa = pairs(a), pb = pairs(b), pc = pairs(c);
+  // The ranges, a word at a time: month 1-12 (byte 5 of pa); day 1-31, hour
+  // 0-23 and minute 0-59 (bytes 0, 3 and 6 of pb); second 0-60 (byte 6 of pc).
+  // Each value (at most 99) less its lower bound, plus 128 less the count of
+  // its values, reaches 128 when out of range; a value of 0 less 1 has its
+  // top bit set already (its borrow only reaches bytes of a refused text).
+  // The other bytes are at most 165 and cannot carry.
+  const uint64_t ta = pa - (uint64_t{1} << 40), tb = pb - 1;
+  constexpr uint64_t kTop0 = 0x80, kTop3 = kTop0 << 24, kTop5 = kTop0 << 40, kTop6 = kTop0 << 48;
+  if ((((ta | (ta + (uint64_t{128 - 12} << 40))) & kTop5) |
+       ((tb | (tb + (128 - 31) + (uint64_t{128 - 24} << 24) + (uint64_t{128 - 60} << 48))) & (kTop0 | kTop3 | kTop6)) |
+       ((pc + (uint64_t{128 - 61} << 48)) & kTop6)) != 0)
+    return Shape::kBadHead;
   const unsigned year = byte_at(pa, 0) * 100 + byte_at(pa, 2), month = byte_at(pa, 5), day = byte_at(pb, 0),
                  hour = byte_at(pb, 3), minute = byte_at(pb, 6), second = byte_at(pc, 6);
-  if ((month - 1 > 11) | (day - 1 > 30) | (hour > 23) | (minute > 59) | (second > 60)) return Shape::kBadHead;
   if (day > 28) [[unlikely]] {
     // Days in the month: 30 or 31 by the month's parity, which flips at August.
     const bool leap = (year & 3) == 0 && (year % 100 != 0 || (year & 15) == 0);
@@ -171,8 +183,12 @@ enum class Shape {
 
 // Every text that read_usual does not decide.
 Result<int64_t> parse_other(std::string_view text, tz::ZoneId zone, Shape shape, int64_t head_secs);
-// A naive reading on the wall clock of `zone`.
-Result<int64_t> resolve_wall(int64_t wall_ms, tz::ZoneId zone);
+// A naive reading on the wall clock of `zone`: resolve_local's answer, its earlier instant.
+inline Result<int64_t> resolve_wall(int64_t wall_ms, tz::ZoneId zone) {
+  auto r = resolve_wall_ms(zone, wall_ms);
+  if (!r) return r.error();
+  return r->earlier;
+}
 
 }  // namespace parse_detail
 
