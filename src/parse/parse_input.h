@@ -149,9 +149,10 @@ enum class Shape {
       value = secs * kMsPerSecond;
       return Shape::kWall;
     }
-    // Bytes 4-7 of the eight at 15: ".mmm".
+    // Bytes 4-7 of the eight at 15: ".mmm" (read only once the text is known to hold them).
+    if (n != 23) return Shape::kHead;
     const uint64_t w = load8(p + 15) ^ kMilli.text;
-    if (n != 23 || misfit(w, kMilli) != 0) return Shape::kHead;
+    if (misfit(w, kMilli) != 0) return Shape::kHead;
     const uint64_t pw = pairs(w);
     value = secs * kMsPerSecond + byte_at(pw, 5) * 10 + byte_at(w, 7);
     return Shape::kWall;
