@@ -12,16 +12,11 @@ Result<Time> time_now(OptText timezone) {
 }
 
 Result<Time> time_parse(std::string_view input, OptText timezone) {
-  // parse_zone(OptText) without the call and its result for the usual None.
-  tz::ZoneId zone = tz::utc_zone();
-  if (timezone) {
-    auto z = parse_zone(*timezone);
-    if (!z) return z.error();
-    zone = *z;
-  }
-  auto ms = parse_input(input, zone);
+  auto zone = parse_zone(timezone);
+  if (!zone) return zone.error();
+  auto ms = parse_input(input, *zone);
   if (!ms) return ms.error();
-  return Time{*ms, zone};
+  return Time{*ms, *zone};
 }
 
 Result<Time> time_construct(OptText input, OptText timezone) {

@@ -15,11 +15,6 @@ Result<tz::ZoneId> parse_zone(std::string_view text) {
   return TimeError::invalid_timezone(text);
 }
 
-Result<tz::ZoneId> parse_zone(OptText text) {
-  if (!text) return tz::utc_zone();
-  return parse_zone(*text);
-}
-
 Result<LocalReading> local_reading(const Time& t) {
   if (!ms_in_range(t.utc_ms)) return TimeError::invalid_timestamp(t.utc_ms);
   // kMinMs is a whole number of seconds: unsigned division from there floors.

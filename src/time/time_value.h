@@ -40,7 +40,10 @@ struct LocalReading {
 // mean UTC; anything else is an exact, case-sensitive database name.
 Result<tz::ZoneId> parse_zone(std::string_view text);
 // Same, with None meaning UTC.
-Result<tz::ZoneId> parse_zone(OptText text);
+inline Result<tz::ZoneId> parse_zone(OptText text) {
+  if (!text) return tz::utc_zone();
+  return parse_zone(*text);
+}
 
 Result<LocalReading> local_reading(const Time& t);
 // Wall-clock date-time in `zone` -> UTC milliseconds.
