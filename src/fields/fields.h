@@ -27,22 +27,6 @@ enum class TimeField : uint8_t { Millisecond, Second, Minute, Hour, Day, Date, M
 // week field. The error carries the caller's text unchanged.
 Result<TimeField> parse_field(std::string_view text);
 
-// The value of a field on a wall-clock reading.
-constexpr int64_t field_of(const DateTime& d, TimeField f) {
-  switch (f) {
-    case TimeField::Millisecond: return d.ms;
-    case TimeField::Second: return d.second;
-    case TimeField::Minute: return d.minute;
-    case TimeField::Hour: return d.hour;
-    case TimeField::Day: return weekday_from_days(d.days());
-    case TimeField::Date: return d.day;
-    case TimeField::Month: return d.month - 1;
-    case TimeField::Quarter: return (d.month - 1) / 3 + 1;
-    case TimeField::Year: return d.year;
-  }
-  return 0;
-}
-
 // The wall clock of `t` as milliseconds since 1970-01-01 00:00 on the local
 // clock, failing exactly where local_reading fails. The getters read one field
 // from it, so none of them pays for the parts of the reading it does not need.
@@ -69,9 +53,9 @@ constexpr uint32_t wall_ms_of_day(int64_t wall) {
   return static_cast<uint32_t>((static_cast<uint64_t>(wall) - static_cast<uint64_t>(kMinMs)) % kMsPerDay);
 }
 
-// A field of a wall clock within [kMinMs, kMaxMs]; equal to field_of on its
-// reading. Time-of-day fields use the millisecond of the day alone, calendar
-// fields the serial day alone.
+// The value of a field on a wall clock within [kMinMs, kMaxMs]: time-of-day
+// fields need the millisecond of the day alone, calendar fields the serial day
+// alone.
 template <TimeField F>
 constexpr int64_t field_of_wall(int64_t wall) {
   if constexpr (F == TimeField::Millisecond) {
