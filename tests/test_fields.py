@@ -372,3 +372,48 @@ def test_a_field_set_in_range_reads_back(ms, zone, setter, value):
         skipped = zone != "UTC"  # no zone data to tell a gap by; UTC has none
     if low <= value <= high and not skipped:
         assert getattr(r, getter)() == value
+
+
+# ---------------------------------------------------------------- every supported year
+
+# Zones whose offset is the same in every year, so a model can read them anywhere.
+FIXED_OFFSET_MS = {"UTC": 0, "Etc/GMT-14": 14 * 3600000, "Etc/GMT+12": -12 * 3600000}
+FAR_ZONES = [*FIXED_OFFSET_MS, "Europe/Paris", "America/St_Johns", "Australia/Lord_Howe"]
+any_instant = st.one_of(st.integers(MIN_MS, MAX_MS), st.integers(MIN_MS, MIN_MS + 2 * DAY),
+                        st.integers(MAX_MS - 2 * DAY, MAX_MS), st.integers(-400 * 366 * DAY, 400 * 366 * DAY))
+
+
+def proleptic_date(days):
+    """(date, years to add) for a serial day of any year: datetime reads the same day of the 400-year cycle."""
+    cycles, rest = divmod(days, 146097)
+    return date(1970, 1, 1) + timedelta(days=rest), 400 * cycles
+
+
+def model_fields(year, month, day, ms_of_day):
+    d, _ = proleptic_date(days_from_civil(year, month, day))
+    return (year, month - 1, day, d.isoweekday() % 7, ms_of_day // 3600000, ms_of_day // 60000 % 60,
+            ms_of_day // 1000 % 60, ms_of_day % 1000, (month - 1) // 3 + 1)
+
+
+@settings(max_examples=600, deadline=None)
+@given(ms=any_instant, zone=st.sampled_from(FAR_ZONES))
+def test_getters_match_a_proleptic_model_in_every_year(ms, zone):
+    """Far and negative years: a fixed-offset zone against a model of the calendar alone, and any zone
+    against its full wall-clock reading (to_array); past either end of the range every getter fails."""
+    t = T.from_unix_ms(ms, zone)
+    try:
+        year, month0, day, hour, minute, second, milli = t.to_array()
+    except ValueError as e:
+        assert str(e) == f"Invalid timestamp (ms): {ms}"
+        for g in GETTERS:
+            with pytest.raises(ValueError) as err:
+                getattr(t, g)()
+            assert str(err.value) == str(e)
+        if zone in FIXED_OFFSET_MS:
+            assert not MIN_MS <= ms + FIXED_OFFSET_MS[zone] <= MAX_MS
+        return
+    assert fields(t) == model_fields(year, month0 + 1, day, ((hour * 60 + minute) * 60 + second) * 1000 + milli)
+    if zone in FIXED_OFFSET_MS:
+        days, ms_of_day = divmod(ms + FIXED_OFFSET_MS[zone], DAY)
+        d, years = proleptic_date(days)
+        assert fields(t) == model_fields(d.year + years, d.month, d.day, ms_of_day)

@@ -209,3 +209,73 @@ def test_instants_use_their_difference(x, y):
     a, b = T.from_unix_ms(x, None), T.from_unix_ms(y, "Asia/Kolkata")
     assert a.from_time(b, None) == D.from_milliseconds(x - y).humanize(True)
     assert a.to_time(b, True) == reference(y - x)
+
+
+# ---------------------------------------------------------------- halves and bounds against the reference
+
+def with_suffix_reference(ms):
+    phrase = reference(ms)
+    return f"in {phrase}" if ms > 0 else f"{phrase} ago"
+
+
+MINUTE, HOUR, DAY = 60_000, 3_600_000, 86_400_000
+MONTH, YEAR = 30 * DAY, 365 * DAY
+# Each counted unit and the range of magnitudes (ms) its row covers.
+COUNTED = [(MINUTE, 90_000, 2_700_000), (HOUR, 5_400_000, 79_200_000), (DAY, 129_600_000, 2_246_400_000),
+           (MONTH, 3_888_000_000, 27_648_000_000), (YEAR, 47_347_200_000, 2**63)]
+
+
+def half(unit, count):
+    """The magnitude at which the count of `unit` goes from `count` to `count + 1`."""
+    return count * unit + unit // 2
+
+
+def halves_near(unit, ms):
+    return [half(unit, ms // unit + k) for k in (-1, 0)]
+
+
+MAGNITUDES = sorted({
+    *(row[0] * 1000 for row in ROWS[:-1]),
+    *(half(unit, count) for unit, low, high in COUNTED for count in range(low // unit, low // unit + 3)),
+    *(half(unit, high // unit - 1) for unit, low, high in COUNTED),
+    half(YEAR, 10), half(YEAR, 1000),
+    # Around 2**50 ms and further up, where consecutive doubles of ms / 1000 grow apart.
+    *(h for e in (49, 50, 51, 52, 53, 54, 60, 62, 63) for h in halves_near(YEAR, 2**e)),
+    2**50, 2**53,
+    # Halves near which the double arithmetic gives the other count than exact rounding of ms / unit.
+    9_007_201_944_000_000, 36_027_215_208_000_000, 1_152_919_940_904_000_000, 9_223_370_454_456_000_000,
+})
+
+
+@pytest.mark.parametrize("magnitude", MAGNITUDES)
+def test_bounds_and_halves_match_the_double_reference(magnitude):
+    for ms in (magnitude - 1, magnitude, magnitude + 1, magnitude - 1024, magnitude + 1024):
+        for signed in (ms, -ms):
+            if I64_MIN <= signed <= I64_MAX:
+                d = D.from_milliseconds(signed)
+                assert d.humanize(False) == reference(signed), signed
+                assert d.humanize(True) == with_suffix_reference(signed), signed
+
+
+def test_the_double_reference_disagrees_with_exact_rounding_far_out():
+    # The cases above would not tell the double arithmetic from exact rounding otherwise.
+    # One millisecond below a half: ms / 1000 rounds up onto the half in doubles.
+    assert (9_007_201_943_999_999 + YEAR // 2) // YEAR == 285616
+    assert reference(9_007_201_943_999_999) == "285617 years"
+    assert all(reference(ms) == f"{(ms + YEAR // 2) // YEAR} years"
+               for h in halves_near(YEAR, 2**50) for ms in range(h - 4, h + 4))
+
+
+@st.composite
+def near_halves(draw):
+    unit, low, high = draw(st.sampled_from(COUNTED))
+    count = draw(st.integers(low // unit, (high - unit // 2 - 1) // unit))
+    ms = half(unit, count) + draw(st.one_of(st.integers(-3, 3), st.integers(-4096, 4096)))
+    return draw(st.sampled_from([1, -1])) * ms
+
+
+@given(near_halves())
+def test_counts_near_every_half_match_the_double_reference(ms):
+    if I64_MIN <= ms <= I64_MAX:
+        assert D.from_milliseconds(ms).humanize(None) == reference(ms)
+        assert D.from_milliseconds(ms).humanize(True) == with_suffix_reference(ms)

@@ -174,3 +174,40 @@ def test_week_numbering_matches_datetime(ms, zone):
     assert t.days_in_year() == (366 if calendar.isleap(d.year) else 365)
     assert t.is_leap_year() is calendar.isleap(d.year)
     assert t.days_in_month() == calendar.monthrange(d.year, d.month)[1]
+
+
+# ---------------------------------------------------------------- every supported year
+
+MIN_MS, MAX_MS = -8334601228800000, 8210266876799999
+WEEK_GETTERS = ["iso_week_year", "iso_week", "iso_weekday", "day_of_year", "week", "week_of_year", "weeks_in_year",
+                "iso_weeks_in_year", "days_in_year", "is_leap_year", "days_in_month"]
+
+
+def week_model(year, month, dom):
+    """The week getters of a date in any year: datetime on the same day of the 400-year cycle, which holds a
+    whole number of weeks, so every week number and weekday repeats with it."""
+    shift = (year - 2000) // 400 * 400
+    d = date(year - shift, month, dom)
+    iso = d.isocalendar()
+    last = date(d.year, 12, 31)
+    return (iso[0] + shift, iso[1], iso[2], d.timetuple().tm_yday, sunday_week(d), sunday_week(d), sunday_week(last),
+            date(d.year, 12, 28).isocalendar()[1], last.timetuple().tm_yday, calendar.isleap(d.year),
+            calendar.monthrange(d.year, d.month)[1])
+
+
+@settings(max_examples=600, deadline=None)
+@given(ms=st.one_of(st.integers(MIN_MS, MAX_MS), st.integers(MIN_MS, MIN_MS + 16 * DAY),
+                    st.integers(MAX_MS - 16 * DAY, MAX_MS)),
+       zone=st.sampled_from(["UTC", "Etc/GMT-14", "Etc/GMT+12", "Europe/Paris", "America/St_Johns"]))
+def test_week_numbering_in_every_year(ms, zone):
+    """Far and negative years, read on the local date of the full wall-clock reading (to_array)."""
+    t = T.from_unix_ms(ms, zone)
+    try:
+        year, month0, dom = t.to_array()[:3]
+    except ValueError as e:
+        for g in WEEK_GETTERS:
+            with pytest.raises(ValueError) as err:
+                getattr(t, g)()
+            assert str(err.value) == str(e) == f"Invalid timestamp (ms): {ms}"
+        return
+    assert tuple(getattr(t, g)() for g in WEEK_GETTERS) == week_model(year, month0 + 1, dom)

@@ -62,9 +62,18 @@ Result<TimeField> parse_field(std::string_view text) {
 }
 
 Result<int64_t> local_field(const Time& t, TimeField f) {
-  auto r = local_reading(t);
-  if (!r) return r.error();
-  return field_of(r->local, f);
+  switch (f) {
+    case TimeField::Millisecond: return field_getter<TimeField::Millisecond>(t);
+    case TimeField::Second: return field_getter<TimeField::Second>(t);
+    case TimeField::Minute: return field_getter<TimeField::Minute>(t);
+    case TimeField::Hour: return field_getter<TimeField::Hour>(t);
+    case TimeField::Day: return field_getter<TimeField::Day>(t);
+    case TimeField::Date: return field_getter<TimeField::Date>(t);
+    case TimeField::Month: return field_getter<TimeField::Month>(t);
+    case TimeField::Quarter: return field_getter<TimeField::Quarter>(t);
+    case TimeField::Year: return field_getter<TimeField::Year>(t);
+  }
+  return TimeError::overflow();
 }
 
 Result<Time> shift_wall_clock(const Time& t, const DateTime& local, int64_t amount_ms) {

@@ -27,20 +27,54 @@ enum class TimeField : uint8_t { Millisecond, Second, Minute, Hour, Day, Date, M
 // week field. The error carries the caller's text unchanged.
 Result<TimeField> parse_field(std::string_view text);
 
-// The value of a field on a wall-clock reading.
-constexpr int64_t field_of(const DateTime& d, TimeField f) {
-  switch (f) {
-    case TimeField::Millisecond: return d.ms;
-    case TimeField::Second: return d.second;
-    case TimeField::Minute: return d.minute;
-    case TimeField::Hour: return d.hour;
-    case TimeField::Day: return weekday_from_days(d.days());
-    case TimeField::Date: return d.day;
-    case TimeField::Month: return d.month - 1;
-    case TimeField::Quarter: return (d.month - 1) / 3 + 1;
-    case TimeField::Year: return d.year;
+// The wall clock of `t` as milliseconds since 1970-01-01 00:00 on the local
+// clock, failing exactly where local_reading fails. The getters read one field
+// from it, so none of them pays for the parts of the reading it does not need.
+[[gnu::always_inline]] inline Result<int64_t> local_wall_ms(const Time& t) {
+  if (!ms_in_range(t.utc_ms)) [[unlikely]]
+    return TimeError::invalid_timestamp(t.utc_ms);
+  // kMinMs is a whole number of seconds: unsigned division from there floors.
+  const uint64_t rel = static_cast<uint64_t>(t.utc_ms - kMinMs);
+  const int64_t secs = static_cast<int64_t>(rel / kMsPerSecond) + kMinMs / kMsPerSecond;
+  const int64_t wall = t.utc_ms + int64_t{tz::offsets_at(t.zone, secs).total()} * kMsPerSecond;
+  // The offset is whole seconds, so this is local_reading's test on the local
+  // seconds: the local date must stay within the supported years.
+  if (!ms_in_range(wall)) [[unlikely]]
+    return TimeError::invalid_timestamp(t.utc_ms);
+  return wall;
+}
+
+// Serial day and millisecond of the day of a wall clock within [kMinMs, kMaxMs].
+// kMinMs starts a day, so unsigned division from there floors.
+constexpr int64_t wall_days(int64_t wall) {
+  return static_cast<int64_t>((static_cast<uint64_t>(wall) - static_cast<uint64_t>(kMinMs)) / kMsPerDay) + kMinDay;
+}
+constexpr uint32_t wall_ms_of_day(int64_t wall) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(wall) - static_cast<uint64_t>(kMinMs)) % kMsPerDay);
+}
+
+// The value of a field on a wall clock within [kMinMs, kMaxMs]: time-of-day
+// fields need the millisecond of the day alone, calendar fields the serial day
+// alone.
+template <TimeField F>
+constexpr int64_t field_of_wall(int64_t wall) {
+  if constexpr (F == TimeField::Millisecond) {
+    return wall_ms_of_day(wall) % kMsPerSecond;
+  } else if constexpr (F == TimeField::Second) {
+    return wall_ms_of_day(wall) / kMsPerSecond % 60;
+  } else if constexpr (F == TimeField::Minute) {
+    return wall_ms_of_day(wall) / 60000 % 60;
+  } else if constexpr (F == TimeField::Hour) {
+    return wall_ms_of_day(wall) / 3600000;
+  } else if constexpr (F == TimeField::Day) {
+    return weekday_from_days(wall_days(wall));
+  } else {
+    const CivilDate c = civil_from_days(wall_days(wall));
+    if constexpr (F == TimeField::Date) return c.day;
+    else if constexpr (F == TimeField::Month) return c.month - 1;
+    else if constexpr (F == TimeField::Quarter) return (c.month - 1) / 3 + 1;
+    else return c.year;
   }
-  return 0;
 }
 
 Result<int64_t> local_field(const Time& t, TimeField f);
@@ -58,9 +92,9 @@ Result<Time> shift_by_steps(const Time& t, const DateTime& local, int64_t value,
 // Methods of the value: year(), ..., get(field), set_year(value), ..., set(field, value).
 template <TimeField F>
 Result<int64_t> field_getter(const Time& t) {
-  auto r = local_reading(t);
-  if (!r) return r.error();
-  return field_of(r->local, F);
+  auto wall = local_wall_ms(t);
+  if (!wall) return wall.error();
+  return field_of_wall<F>(*wall);
 }
 
 template <TimeField F>
