@@ -1,5 +1,5 @@
 """format(pattern): the English token language and its renderer."""
-from datetime import datetime, timezone
+from datetime import datetime, timedelta, timezone
 from zoneinfo import ZoneInfo
 
 import pytest
@@ -285,3 +285,151 @@ def test_against_zoneinfo(ms, zone):
         f"{rounded_offset(off, False)}|{rounded_offset(off, True)}|{d.timetuple().tm_yday:03d}"
     )
     assert t.format("YYYY|YY|MM|MMMM|DD|dddd|HH|hh|A|mm|ss|SSS|ZZ|Z|%j") == expected
+
+
+# ---------------------------------------------------------------- model over random patterns
+
+ABBREV_MONTHS = [m[:3] for m in MONTHS]
+ERA_MS = 146097 * 86400 * 1000  # 400 Gregorian years: months, weekdays and days of the year repeat
+UTC_EPOCH = datetime(1970, 1, 1, tzinfo=timezone.utc)
+SAFE_LO = int((datetime(10, 1, 1, tzinfo=timezone.utc) - UTC_EPOCH).total_seconds()) * 1000
+SAFE_HI = int((datetime(9990, 1, 1, tzinfo=timezone.utc) - UTC_EPOCH).total_seconds()) * 1000
+MODEL_ZONES = ["UTC", "Europe/Paris", "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe",
+               "Africa/Monrovia", "Pacific/Chatham", "America/St_Johns", "Asia/Kathmandu"]
+
+
+def model_fields(ms, zone):
+    """The wall-clock reading by zoneinfo. An instant outside datetime's years
+    is moved by whole 400-year eras into them: before 10 AD every zone keeps
+    its first (local mean) offset, after 9990 its yearly rule, so the offset
+    and the calendar fields other than the year are those of the moved instant."""
+    eras = 0
+    if ms < SAFE_LO:
+        eras = -((SAFE_LO - ms - 1) // ERA_MS + 1)
+    elif ms > SAFE_HI:
+        eras = (ms - SAFE_HI - 1) // ERA_MS + 1
+    d = (UTC_EPOCH + timedelta(milliseconds=ms - eras * ERA_MS)).astimezone(ZoneInfo(zone))
+    hour = d.hour
+    year = d.year + 400 * eras
+    yyyy = f"{year:04d}" if 0 <= year <= 9999 else f"{'-' if year < 0 else '+'}{abs(year):04d}"
+    weekday = (d.weekday() + 1) % 7  # 0 = Sunday
+    off = int(d.utcoffset().total_seconds())
+    return {
+        "Y": yyyy, "y": f"{year % 100:02d}", "B": MONTHS[d.month - 1], "b": ABBREV_MONTHS[d.month - 1],
+        "m": f"{d.month:02d}", "d": f"{d.day:02d}", "e": f"{d.day:2d}", "H": f"{hour:02d}",
+        "I": f"{(hour + 11) % 12 + 1:02d}", "M": f"{d.minute:02d}", "S": f"{d.second:02d}",
+        "3f": f"{d.microsecond // 1000:03d}", "A": WEEKDAYS[weekday], "a": WEEKDAYS[weekday][:3],
+        "z": rounded_offset(off, False), ":z": rounded_offset(off, True),
+        "p": "AM" if hour < 12 else "PM", "P": "am" if hour < 12 else "pm",
+        "j": f"{d.timetuple().tm_yday:03d}", "u": str(weekday or 7), "w": str(weekday),
+    }
+
+
+class ModelRefusal(Exception):
+    pass
+
+
+def model_format(pattern, fields):
+    """format() by the rules as written: the row-by-row conversion, then the
+    directive string read left to right. Each character of the directive
+    string remembers where in the pattern it comes from (a put-in directive:
+    its token's first letter), which is what a refusal quotes."""
+    pieces = [(pattern, False, 0)]
+    for token, directive in ROWS:
+        out = []
+        for piece, converted, at in pieces:
+            if converted:
+                out.append((piece, True, at))
+                continue
+            start = 0
+            while (j := piece.find(token, start)) >= 0:
+                out += [(piece[start:j], False, at + start), (directive, True, at + j)]
+                start = j + len(token)
+            out.append((piece[start:], False, at + start))
+        pieces = out
+    stream = []
+    for piece, converted, at in pieces:
+        stream += [(ch, at if converted else at + k) for k, ch in enumerate(piece)]
+
+    def refuse(percent_at, source=None):
+        if source is None:
+            raise ModelRefusal(f'Invalid format pattern: {pattern} (unfinished directive "{pattern[percent_at:]}" at the end)')
+        raise ModelRefusal(f'Invalid format pattern: {pattern} (unknown directive "{pattern[percent_at:source + 1]}")')
+
+    simple = dict(fields, F=f"{fields['Y']}-{fields['m']}-{fields['d']}",
+                  T=f"{fields['H']}:{fields['M']}:{fields['S']}")
+    simple["%"] = "%"
+    out, i = [], 0
+    while i < len(stream):
+        ch, source = stream[i]
+        if ch != "%":
+            out.append(ch)
+            i += 1
+            continue
+        if i + 1 == len(stream):
+            refuse(source)
+        second, second_at = stream[i + 1]
+        if second in ":3":
+            if i + 2 == len(stream):
+                refuse(source)
+            third, third_at = stream[i + 2]
+            if third != {":": "z", "3": "f"}[second]:
+                refuse(source, third_at)
+            out.append(fields[second + third])
+            i += 3
+        elif second in simple:
+            out.append(simple[second])
+            i += 2
+        else:
+            refuse(source, second_at)
+    return "".join(out)
+
+
+def format_or_refusal(t, pattern):
+    try:
+        return t.format(pattern)
+    except ValueError as e:
+        return ("refused", str(e))
+
+
+def model_or_refusal(pattern, fields):
+    try:
+        return model_format(pattern, fields)
+    except ModelRefusal as e:
+        return ("refused", str(e))
+
+
+PATTERN_PIECES = st.one_of(
+    st.sampled_from([token for token, _ in ROWS]),
+    st.builds(lambda c, k: c * k, st.sampled_from("YMDHhmsSdZAa"), st.integers(1, 9)),
+    st.sampled_from(["-", ":", " ", "/", ".", ", ", "T", "x", "at", "[", "]", "[at]", "[YYYY]", "\\", "\\Y",
+                     "Do", "Q", "\u00e9", "\u5e74", "\t", "\u00a0", "\U0001f600", "\x00"]),
+    # Written directives, a few refused or unfinished.
+    st.sampled_from(["%" + c for c in "YyBbmdeHIMSzpPjuwFTAaZ%"] + ["%3f", "%:z", "%%Z", "%q", "%:", "%3x"]),
+)
+
+
+# Instants in datetime's years, and as many in far years (whole eras away, kept
+# two days inside the supported range so that every zone can read them).
+INSTANTS = st.one_of(
+    st.integers(SAFE_LO, SAFE_HI),
+    st.builds(lambda ms, eras: ms + eras * ERA_MS, st.integers(SAFE_LO, SAFE_HI), st.integers(-655, 630))
+    .map(lambda ms: min(max(ms, MIN_MS + 2 * 86400000), MAX_MS - 2 * 86400000)),
+)
+
+
+@settings(max_examples=600, deadline=None)
+@given(st.lists(PATTERN_PIECES, max_size=50).map("".join), INSTANTS, st.sampled_from(MODEL_ZONES))
+def test_random_patterns_against_model(pattern, ms, zone):
+    assert format_or_refusal(T.from_unix_ms(ms, zone), pattern) == \
+        model_or_refusal(pattern, model_fields(ms, zone))
+
+
+@pytest.mark.parametrize("shape", ["{}dddd MMMM ZZ", "dddd{}Z", "{}YYYYYYY", "Z{}MMMMMMM A", "{}%j Z"])
+def test_outputs_around_the_inline_size(shape):
+    # Lengths on both sides of what the result holds without its heap string.
+    t = at(TUE, "Asia/Kolkata")
+    fields = model_fields(t.unix_ms(), "Asia/Kolkata")
+    for k in range(100, 200):
+        pattern = shape.format("-" * k)
+        assert t.format(pattern) == model_format(pattern, fields)

@@ -135,11 +135,8 @@ char* put_short(char* p, int v) {
 }
 
 // Zero-padded to four characters, a minus sign counting as one: "0999", "-001".
-char* put_year4(char* p, int64_t y) {
-  if (y >= 0 && y <= 9999) {
-    const unsigned u = static_cast<unsigned>(y);
-    return put2(put2(p, static_cast<int>(u / 100)), static_cast<int>(u % 100));
-  }
+// Years 0..9999 are written in line; others here.
+[[gnu::noinline]] char* put_year4_wide(char* p, int64_t y) {
   if (y < 0) {
     *p++ = '-';
     return put_padded(p, 0 - static_cast<uint64_t>(y), 3);
@@ -167,7 +164,11 @@ char* put_offset(char* p, int32_t offset_s, bool colon) {
     case LocaleToken::Literal:
       return p;
     case LocaleToken::Year4:
-      return put_year4(p, f.year);
+      if (static_cast<uint64_t>(f.year) <= 9999) [[likely]] {
+        const unsigned u = static_cast<unsigned>(f.year);
+        return put2(put2(p, static_cast<int>(u / 100)), static_cast<int>(u % 100));
+      }
+      return put_year4_wide(p, f.year);
     case LocaleToken::Year2:
       return put2(p, static_cast<int>(floor_mod(f.year, 100)));
     case LocaleToken::MonthName:
@@ -217,7 +218,14 @@ char* put_offset(char* p, int32_t offset_s, bool colon) {
       return p;
     }
   }
+  // Every token is a case above; saying so spares the jump table its range check.
+#if defined(__GNUC__)
+  __builtin_unreachable();
+#elif defined(_MSC_VER)
+  __assume(0);
+#else
   return p;
+#endif
 }
 
 }  // namespace
@@ -260,9 +268,15 @@ std::string render_locale_pattern(const LocalReading& reading, std::string_view 
 LocalePattern::LocalePattern(std::string_view pattern) {
   for (size_t i = 0; i < pattern.size();) {
     const Scanned s = scan(pattern, i);
-    steps_.push_back({s.kind, s.literal});
     max_bytes_ += s.kind == LocaleToken::Literal ? s.literal.size() : max_token_bytes(s.kind);
     i = s.next;
+    // A separator such as "-" or ":" rides on the token after it: one step less per rendering.
+    if (s.kind != LocaleToken::Literal && !steps_.empty() && steps_.back().kind == LocaleToken::Literal &&
+        steps_.back().literal.size() == 1 && steps_.back().literal[0] != 0) {
+      steps_.back() = {s.kind, steps_.back().literal[0], {}};
+      continue;
+    }
+    steps_.push_back({s.kind, 0, s.literal});
   }
   for (char c : pattern) ascii_ = ascii_ && static_cast<unsigned char>(c) < 0x80;
 }
@@ -270,6 +284,7 @@ LocalePattern::LocalePattern(std::string_view pattern) {
 size_t LocalePattern::render(const LocaleFields& f, const LocalePack& pack, char* out) const {
   char* p = out;
   for (const Step& s : steps_) {
+    if (s.lead != 0) *p++ = s.lead;
     if (s.kind == LocaleToken::Literal) {
       if (s.literal.size() == 1) {  // the usual separator
         *p++ = s.literal[0];

@@ -95,6 +95,7 @@ class LocalePattern {
  private:
   struct Step {
     LocaleToken kind;
+    char lead = 0;             // a one-byte literal just before a token, folded into its step; 0: none
     std::string_view literal;  // Literal only
   };
   std::vector<Step> steps_;

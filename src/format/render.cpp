@@ -11,22 +11,56 @@ namespace {
 
 // Output of one item is at most this long ("September", "+262142", "-05:00").
 constexpr size_t kMaxItemOutput = 16;
+// Names are copied as whole padded blocks of this size, so one directive may
+// write up to this many bytes past its own end (later output overwrites them).
+constexpr size_t kNameBlock = 16;
+// Room kept free before each item of a pattern whose output is not bounded in
+// advance: a padded name block, or the longest item plus a run's leftover letters.
+constexpr size_t kItemRoom = kNameBlock;
+static_assert(kItemRoom >= kMaxItemOutput);
 
 char* put2(char* p, int v) { return put_two_digits(p, static_cast<unsigned>(v)); }
 
-char* put_text(char* p, std::string_view s) {
-  std::memcpy(p, s.data(), s.size());
-  return p + s.size();
+// English names, each padded to a whole block so that one fixed-size copy
+// writes it; the caller moves on by `size` only.
+struct PaddedName {
+  char text[kNameBlock];
+  uint8_t size;
+};
+
+template <size_t N>
+struct PaddedNames {
+  PaddedName at[N];
+};
+
+template <size_t N>
+constexpr PaddedNames<N> pad_names(const std::string_view (&names)[N]) {
+  PaddedNames<N> out{};
+  for (size_t i = 0; i < N; ++i) {
+    for (size_t k = 0; k < names[i].size(); ++k) out.at[i].text[k] = names[i][k];
+    out.at[i].size = static_cast<uint8_t>(names[i].size());
+  }
+  return out;
+}
+
+constexpr auto kMonthNames = pad_names(english::kMonthNames);
+constexpr auto kMonthAbbrevs = pad_names(english::kMonthAbbrevs);
+constexpr auto kWeekdayNames = pad_names(english::kWeekdayNames);
+constexpr auto kWeekdayAbbrevs = pad_names(english::kWeekdayAbbrevs);
+
+char* put_name(char* p, const PaddedName& name) {
+  std::memcpy(p, name.text, kNameBlock);
+  return p + name.size;
 }
 
 // Years 0..9999 in four digits; others with a sign and at least four digits.
 char* put_year(char* p, int64_t year) {
-  if (year >= 0 && year <= 9999) {
+  if (static_cast<uint64_t>(year) <= 9999) [[likely]] {
     const unsigned y = static_cast<unsigned>(year);
     return put2(put2(p, static_cast<int>(y / 100)), static_cast<int>(y % 100));
   }
   *p++ = year < 0 ? '-' : '+';
-  return put_padded(p, year < 0 ? -year : year, 4);
+  return put_padded(p, static_cast<uint64_t>(year < 0 ? -year : year), 4);
 }
 
 // The offset rounded to the whole minute, halves away from zero; the sign
@@ -35,100 +69,199 @@ char* put_offset(char* p, int32_t total_s, bool colon) {
   *p++ = total_s < 0 ? '-' : '+';
   const int64_t abs_s = total_s < 0 ? -static_cast<int64_t>(total_s) : total_s;
   const int64_t minutes = (abs_s + 30) / 60;
-  p = put_padded(p, minutes / 60, 2);
+  p = put_padded(p, static_cast<uint64_t>(minutes / 60), 2);
   if (colon) *p++ = ':';
   return put2(p, static_cast<int>(minutes % 60));
 }
 
-// Writes one directive (or the byte of a Literal or Blank) and returns the end.
-[[gnu::always_inline]] inline char* emit(Directive d, char ch, const LocalReading& reading, int64_t days, char* p) {
+// Writes one directive and returns the end of its output. Weekdays and the
+// day of the year come from the day count, formed only when one is asked for.
+[[gnu::always_inline]] inline char* put_directive(Directive d, const LocalReading& reading, char* p) {
   const DateTime& t = reading.local;
   switch (d) {
     case Directive::Literal:
-    case Directive::Blank: *p++ = ch; break;
-    case Directive::Year: p = put_year(p, t.year); break;
-    case Directive::Year2: p = put2(p, static_cast<int>(floor_mod(t.year, 100))); break;
-    case Directive::MonthName: p = put_text(p, english::kMonthNames[t.month - 1]); break;
-    case Directive::MonthAbbrev: p = put_text(p, english::kMonthAbbrevs[t.month - 1]); break;
-    case Directive::Month: p = put2(p, t.month); break;
-    case Directive::Day: p = put2(p, t.day); break;
+    case Directive::Blank: return p;  // written by the caller
+    case Directive::Year: return put_year(p, t.year);
+    case Directive::Year2: return put2(p, static_cast<int>(floor_mod(t.year, 100)));
+    case Directive::MonthName: return put_name(p, kMonthNames.at[t.month - 1]);
+    case Directive::MonthAbbrev: return put_name(p, kMonthAbbrevs.at[t.month - 1]);
+    case Directive::Month: return put2(p, t.month);
+    case Directive::Day: return put2(p, t.day);
     case Directive::DaySpace:
       *p++ = t.day < 10 ? ' ' : static_cast<char>('0' + t.day / 10);
       *p++ = static_cast<char>('0' + t.day % 10);
-      break;
-    case Directive::Hour24: p = put2(p, t.hour); break;
-    case Directive::Hour12: p = put2(p, t.hour % 12 == 0 ? 12 : t.hour % 12); break;
-    case Directive::Minute: p = put2(p, t.minute); break;
-    case Directive::Second: p = put2(p, t.second); break;
+      return p;
+    case Directive::Hour24: return put2(p, t.hour);
+    case Directive::Hour12: return put2(p, t.hour % 12 == 0 ? 12 : t.hour % 12);
+    case Directive::Minute: return put2(p, t.minute);
+    case Directive::Second: return put2(p, t.second);
     case Directive::Millis:
       *p++ = static_cast<char>('0' + t.ms / 100);
-      p = put2(p, t.ms % 100);
-      break;
-    case Directive::WeekdayName: p = put_text(p, english::kWeekdayNames[weekday_from_days(days)]); break;
-    case Directive::WeekdayAbbrev: p = put_text(p, english::kWeekdayAbbrevs[weekday_from_days(days)]); break;
-    case Directive::Offset: p = put_offset(p, reading.offsets.total(), false); break;
-    case Directive::OffsetColon: p = put_offset(p, reading.offsets.total(), true); break;
-    case Directive::MeridiemUpper: p = put_text(p, t.hour < 12 ? "AM" : "PM"); break;
-    case Directive::MeridiemLower: p = put_text(p, t.hour < 12 ? "am" : "pm"); break;
-    case Directive::DayOfYear: p = put_padded(p, days - days_from_civil(t.year, 1, 1) + 1, 3); break;
+      return put2(p, t.ms % 100);
+    case Directive::WeekdayName: return put_name(p, kWeekdayNames.at[weekday_from_days(t.days())]);
+    case Directive::WeekdayAbbrev: return put_name(p, kWeekdayAbbrevs.at[weekday_from_days(t.days())]);
+    case Directive::Offset: return put_offset(p, reading.offsets.total(), false);
+    case Directive::OffsetColon: return put_offset(p, reading.offsets.total(), true);
+    case Directive::MeridiemUpper: std::memcpy(p, t.hour < 12 ? "AM" : "PM", 2); return p + 2;
+    case Directive::MeridiemLower: std::memcpy(p, t.hour < 12 ? "am" : "pm", 2); return p + 2;
+    case Directive::DayOfYear:
+      return put_padded(p, static_cast<uint64_t>(t.days() - days_from_civil(t.year, 1, 1) + 1), 3);
     case Directive::IsoWeekday: {
-      const int wd = weekday_from_days(days);
+      const int wd = weekday_from_days(t.days());
       *p++ = static_cast<char>('0' + (wd == 0 ? 7 : wd));
-      break;
+      return p;
     }
-    case Directive::Weekday: *p++ = static_cast<char>('0' + weekday_from_days(days)); break;
+    case Directive::Weekday: *p++ = static_cast<char>('0' + weekday_from_days(t.days())); return p;
   }
+  // Every directive is a case above; saying so spares the jump table its range check.
+#if defined(__GNUC__)
+  __builtin_unreachable();
+#elif defined(_MSC_VER)
+  __assume(0);
+#else
+  return p;
+#endif
+}
+
+// What a pattern byte starts, for the renderer: plain text, or a run of a
+// token letter. A run that is exactly one token (the common case: "YYYY",
+// "MM"; a lone "D" is not one) maps straight to its directive; any other run
+// goes through the greedy split, put_run.
+struct alignas(4) ByteRule {
+  Directive exact[4] = {};  // the run of 1..4 letters that is one whole token; Literal: none
+
+  // A token letter has at least one whole token, so the four bytes are not all zero.
+  bool token() const {
+    uint32_t word;
+    std::memcpy(&word, exact, sizeof word);
+    return word != 0;
+  }
+};
+static_assert(static_cast<int>(Directive::Literal) == 0);
+
+struct ByteRules {
+  ByteRule at[256];
+  bool fits = true;  // tokens have 1..4 letters, and each letter's rows come longest first
+};
+
+constexpr ByteRules make_byte_rules() {
+  ByteRules t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const detail::ByteClass bc = detail::kBytes.at[c];
+    size_t previous = 5;
+    for (uint8_t r = bc.first_row; r < bc.first_row + bc.rows; ++r) {
+      const size_t len = kTokenRows[r].token.size();
+      if (len == 0 || len >= previous || kTokenRows[r].d == Directive::Literal) t.fits = false;
+      else t.at[c].exact[len - 1] = kTokenRows[r].d;
+      previous = len;
+    }
+  }
+  return t;
+}
+
+inline constexpr ByteRules kByteRules = make_byte_rules();
+static_assert(kByteRules.fits);
+
+// Where rendered bytes go: the inline bytes of `text`, and its heap string
+// once they run short.
+struct Sink {
+  InlineText& text;
+  char* room_end;  // past this, an item may not fit: move on to the heap
+
+  // Moves what is written so far to the heap string and starts over.
+  [[gnu::noinline]] char* spill(char* p) {
+    text.heap.append(text.data, static_cast<size_t>(p - text.data));
+    text.on_heap = true;
+    return text.data;
+  }
+  char* room(char* p) { return p > room_end ? spill(p) : p; }
+};
+
+// A run of `run` letters `c` that is not one whole token, split as
+// convert_pattern splits it: the letter's rows longest first, each as often as
+// it fits, then the leftover letters as text.
+[[gnu::noinline]] char* put_run(char c, size_t run, const LocalReading& reading, char* p, Sink& sink) {
+  const detail::ByteClass bc = detail::kBytes.at[static_cast<unsigned char>(c)];
+  for (uint8_t r = bc.first_row; r < bc.first_row + bc.rows; ++r) {
+    for (const size_t len = kTokenRows[r].token.size(); run >= len; run -= len)
+      p = put_directive(kTokenRows[r].d, reading, sink.room(p));
+  }
+  p = sink.room(p);
+  for (; run > 0; --run) *p++ = c;  // at most 3: shorter than the shortest row
   return p;
 }
 
 // Renders a pattern without a written "%" while reading it. Every byte of the
 // caller's own text is then a Literal or Blank item, written as it is (white
-// space included, byte by byte), and every token a table directive: a run of
-// a token letter splits greedily by that letter's rows, longest first, and
-// what is left over is literal text, as convert_pattern splits it.
-// `high` collects the bits of the copied bytes (0x80 set: not ASCII).
-char* render_direct(std::string_view pattern, const LocalReading& reading, char* p, unsigned& high) {
-  const int64_t days = reading.local.days();
+// space included, byte by byte), and every token a table directive. The output
+// goes to `text`: into its inline bytes while they last (always, when
+// `kBounded`: the caller has checked that the whole output and a name block
+// fit), then to its heap string.
+template <bool kBounded>
+void render_plain(std::string_view pattern, const LocalReading& reading, InlineText& text) {
+  const char* const s = pattern.data();
   const size_t n = pattern.size();
+  Sink sink{text, text.data + InlineText::kCapacity - kItemRoom};
+  char* p = text.data;
+  unsigned high = 0;  // the bits of the copied bytes: 0x80 set, not ASCII
   size_t i = 0;
-  unsigned bits = 0;
   while (i < n) {
-    const char c = pattern[i];
-    const detail::ByteClass bc = detail::kBytes.at[static_cast<unsigned char>(c)];
-    if (bc.rows == 0) {
+    if (!kBounded) p = sink.room(p);
+    const char c = s[i];
+    const ByteRule& rule = kByteRules.at[static_cast<unsigned char>(c)];
+    if (!rule.token()) {
       *p++ = c;
-      bits |= static_cast<unsigned char>(c);
+      high |= static_cast<unsigned char>(c);
       ++i;
       continue;
     }
-    size_t run = 1;
-    while (i + run < n && pattern[i + run] == c) ++run;
-    i += run;
-    for (uint8_t r = bc.first_row; r < bc.first_row + bc.rows; ++r) {
-      const size_t len = kTokenRows[r].token.size();
-      for (; run >= len; run -= len) p = emit(kTokenRows[r].d, 0, reading, days, p);
-    }
-    for (; run > 0; --run) *p++ = c;
+    size_t j = i + 1;
+    while (j < n && s[j] == c) ++j;
+    const size_t run = j - i;
+    i = j;
+    if (run <= 4 && rule.exact[run - 1] != Directive::Literal) [[likely]]
+      p = put_directive(rule.exact[run - 1], reading, p);
+    else
+      p = put_run(c, run, reading, p, sink);
   }
-  high = bits;
-  return p;
+  if (text.on_heap) {
+    text.heap.append(text.data, static_cast<size_t>(p - text.data));
+    text.size = text.heap.size();
+  } else {
+    text.size = static_cast<size_t>(p - text.data);
+  }
+  text.ascii = high < 0x80;
 }
 
 // No pattern byte gives more than this many bytes of output ("Z" -> "+05:30").
 constexpr size_t kMaxOutputPerPatternByte = 6;
+// Patterns up to this long are rendered without checking for room.
+constexpr size_t kBoundedPatternSize = (InlineText::kCapacity - kNameBlock) / kMaxOutputPerPatternByte;
+
+// The output of a pattern without a written "%": one result object, filled in place.
+Result<InlineText> format_plain(std::string_view pattern, const LocalReading& reading) {
+  Result<InlineText> out(std::in_place);
+  if (pattern.size() <= kBoundedPatternSize)
+    render_plain<true>(pattern, reading, *out);
+  else
+    render_plain<false>(pattern, reading, *out);
+  return out;
+}
 
 }  // namespace
 
 void render(const DirectiveList& items, const LocalReading& reading, std::string& out) {
-  const int64_t days = reading.local.days();
   char buf[512];
   char* p = buf;
   for (const Item& it : items) {
-    if (static_cast<size_t>(buf + sizeof buf - p) < kMaxItemOutput) {
+    if (static_cast<size_t>(buf + sizeof buf - p) < kItemRoom) {
       out.append(buf, static_cast<size_t>(p - buf));
       p = buf;
     }
-    p = emit(it.d, it.ch, reading, days, p);
+    if (it.d == Directive::Literal || it.d == Directive::Blank)
+      *p++ = it.ch;
+    else
+      p = put_directive(it.d, reading, p);
   }
   out.append(buf, static_cast<size_t>(p - buf));
 }
@@ -138,15 +271,8 @@ void render(const DirectiveList& items, const LocalReading& reading, std::string
 Result<InlineText> format_time(const Time& t, std::string_view pattern) {
   auto reading = local_reading(t);
   if (!reading) return reading.error();
-  if (pattern.size() * fmt::kMaxOutputPerPatternByte <= InlineText::kCapacity &&
-      std::memchr(pattern.data(), '%', pattern.size()) == nullptr) {
-    Result<InlineText> out(std::in_place);
-    InlineText& text = *out;
-    unsigned high;
-    text.size = static_cast<size_t>(fmt::render_direct(pattern, *reading, text.data, high) - text.data);
-    text.ascii = high < 0x80;
-    return out;
-  }
+  if (pattern.empty() || std::memchr(pattern.data(), '%', pattern.size()) == nullptr)
+    return fmt::format_plain(pattern, *reading);
   fmt::DirectiveList items;
   const fmt::PatternFault fault = fmt::compile_pattern(pattern, items);
   if (fault.found) return TimeError::invalid_pattern(pattern, fault.directive, fault.unfinished);

@@ -34,6 +34,10 @@ struct InlineText {
   char data[kCapacity];
   std::string heap;
 
+  // Made in place as a result (Result's in-place value-initialises): `data`
+  // is left as it is, only the first `size` bytes are ever read.
+  InlineText() {}
+
   std::string_view view() const { return on_heap ? std::string_view(heap) : std::string_view(data, size); }
 };
 
