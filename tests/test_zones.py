@@ -6,6 +6,7 @@ and for the wall-clock times that a zone skips or repeats.
 """
 import functools
 import io
+import itertools
 import math
 import random
 import struct
@@ -241,3 +242,103 @@ def test_ends_of_the_range_read_or_fail_cleanly(zone, ms):
         assert str(e) == f"Invalid timestamp (ms): {ms}"
     else:
         assert year in (-262144, -262143, 262142)
+
+
+# --- zone names ------------------------------------------------------------------
+
+ZONE_SET = frozenset(ZONES)
+WHITE_SPACE = "\t\n\v\f\r \x85\xa0\u1680" + "".join(map(chr, range(0x2000, 0x200B))) + "\u2028\u2029\u202f\u205f\u3000"
+
+
+def looked_up(text):
+    """The zone the module reads `text` as, or None when it refuses it."""
+    try:
+        return T.from_unix_ms(0, text).timezone()
+    except ValueError as e:
+        assert type(e) is ValueError and str(e) == "Invalid timezone: " + text
+        return None
+
+
+def expected_zone(text):
+    """A plain set lookup, after the surrounding white space and the UTC forms
+    that never reach the name table."""
+    name = text.strip(WHITE_SPACE)
+    if name in ("", "z", "Z") or (name.isascii() and name.lower() == "utc"):
+        return "UTC"
+    return name if name in ZONE_SET else None
+
+
+def near_misses(name):
+    """The name with one character changed, cut short at either end,
+    extended, or in another case."""
+    out = {name.upper(), name.lower(), name.swapcase(), name * 2, name + "\0" * 100}
+    for i, c in enumerate(name):
+        for new in (chr(ord(c) ^ 1), chr(ord(c) ^ 0x20), "\0", "\x7f", "\xe9", "\u3000"):
+            out.add(name[:i] + new + name[i + 1:])
+        out.add(name[:i])
+        out.add(name[i + 1:])
+    for extra in ("\0", "/", "x", "_", "\xe9", " ", "\u3000"):
+        out.update((name + extra, extra + name))
+    return out - {name}
+
+
+def test_every_name_and_its_near_misses_are_looked_up_like_a_set():
+    misses = set().union(*map(near_misses, ZONES))
+    misses |= {"", "\0", "\0" * 8, "x" * 100_000, "Europe/Paris" + "x" * 100_000, "\xe9" * 33}
+    assert {z: looked_up(z) for z in ZONES} == {z: z for z in ZONES}
+    assert {m: looked_up(m) for m in misses} == {m: expected_zone(m) for m in misses}
+
+
+@functools.lru_cache(maxsize=None)
+def generator():
+    import importlib.util
+    import pathlib
+
+    path = pathlib.Path(__file__).resolve().parents[1] / "tools" / "gen_zones.py"
+    spec = importlib.util.spec_from_file_location("gen_zones", path)
+    gen = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(gen)
+    return gen
+
+
+def test_names_that_reach_a_zones_slot_are_still_compared_in_full():
+    # A name that is not a zone rarely lands on a slot whose name has its
+    # length, so the tests above seldom reach the word-by-word compare. Build
+    # such names with the generator's hash: each differs from the zone in one
+    # of the words the lookup compares (the last word of a longer name
+    # overlaps the one before: only its own bytes change).
+    gen = generator()
+    displacement, slot_zone = gen.perfect_hash(ZONES)
+
+    def landing(text):
+        h = gen.name_hash(text)
+        return ZONES[slot_zone[gen.slot_of(h, displacement[gen.bucket_of(h)], len(ZONES))]]
+
+    chars = [c for c in map(chr, range(0x80)) if c not in WHITE_SPACE]
+    impostors, searched = [], 0
+    by_length = {}
+    for name in ZONES:  # three of each length: every way a name splits into words
+        by_length.setdefault(len(name), []).append(name)
+    for name in (name for names in by_length.values() for name in names[:3]):
+        n = len(name)
+        loop_words = (n - 1) // 8
+        regions = [range(n)] if n < 8 else (
+            [range(8 * k, min(8 * k + 8, n - 8)) for k in range(loop_words)] + [range(8 * loop_words, n)])
+        rng = random.Random(name)
+        for region in regions:
+            # One byte changed where that reaches the slot, else two.
+            singles = [(i, c) for i in region for c in chars if c != name[i]]
+            rng.shuffle(singles)
+            pairs = (((i, rng.choice(chars)), (j, rng.choice(chars)))
+                     for _ in range(8000) for i, j in [rng.sample(region, 2)]) if len(region) > 1 else ()
+            searched += len(region) > 1
+            for change in itertools.chain(([s] for s in singles), pairs):
+                text = list(name)
+                for i, c in change:
+                    text[i] = c
+                text = "".join(text)
+                if text != name and landing(text) == name:
+                    impostors.append(text)
+                    break
+    assert len(impostors) >= 0.9 * searched
+    assert {t: looked_up(t) for t in impostors} == {t: expected_zone(t) for t in impostors}

@@ -5,9 +5,10 @@ In:  every name listed in ``tzdata``'s ``zones`` file and, for each, its
      transitions, the local time types and the POSIX TZ footer.
 Out: one C++ source file (``--out``) defining the tables declared in
      ``src/time/zone_tables.h``:
-       * the zone names, sorted byte-wise, in one character blob;
        * a minimal perfect hash over the names (hash-and-displace, checked
-         here to be collision-free);
+         here to be collision-free); a zone's id is its slot;
+       * the zone names in id order, each zero-padded to whole 8-byte
+         words, with each one's place and length;
        * per zone a data block (aliases with identical data share one):
          transition instants (UTC seconds) and per-transition type indices,
          the block's offset types as standard + daylight parts, and the
@@ -40,13 +41,15 @@ import sys
 WINDOW_END_YEAR = 2100
 SECONDS_PER_DAY = 86400
 
-# Name hash: the bytes read as little-endian 64-bit words, each folded in
-# with a splitmix64 finaliser. Mirrored by src/time/zone_name_hash.h; change
-# both together.
+# Name hash: the bytes read as little-endian 64-bit words, each folded in by
+# one 128-bit multiplication (the halves xored); the low bits pick a bucket,
+# the bucket's displacement, with one more multiplication, the slot. Mirrored by src/time/zone_name_hash.h;
+# change both together.
 MASK64 = (1 << 64) - 1
 HASH_SEED = 0x243F6A8885A308D3
-GOLDEN = 0x9E3779B97F4A7C15
-BUCKET_SALT = 0xD6E8FEB86659FD93
+HASH_MULTIPLIER = 0x9E3779B97F4A7C15
+HASH_BUCKET_BITS = 8
+SLOT_MULTIPLIER = 0x9E3779B1
 
 # The transition index (see generate()); zone_tables.h has the same values.
 INDEX_BASE = -(1 << 31)
@@ -332,50 +335,50 @@ def zone_block(name, data):
 
 # --- perfect hash -------------------------------------------------------------------
 
-def name_hash(name):
+def name_words(data):
     """Words of eight bytes in order; the last word is the name's last eight
     bytes (overlapping the one before), and a name shorter than eight bytes is
     one word padded with zero bytes."""
-    data = name.encode("ascii")
     n = len(data)
-    h = HASH_SEED ^ n
     if n < 8:
-        return mix(h ^ int.from_bytes(data, "little"))
-    i = 0
-    while i + 8 < n:
-        h = mix(h ^ int.from_bytes(data[i:i + 8], "little"))
-        i += 8
-    return mix(h ^ int.from_bytes(data[n - 8:], "little"))
+        return [int.from_bytes(data, "little")]
+    words = [int.from_bytes(data[i:i + 8], "little") for i in range(0, n - 8, 8)]
+    return words + [int.from_bytes(data[n - 8:], "little")]
 
 
-def mix(x):
-    x &= MASK64
-    x = ((x ^ (x >> 30)) * 0xBF58476D1CE4E5B9) & MASK64
-    x = ((x ^ (x >> 27)) * 0x94D049BB133111EB) & MASK64
-    return x ^ (x >> 31)
+def fold(x):
+    p = x * HASH_MULTIPLIER
+    return (p & MASK64) ^ (p >> 64)
 
 
-def reduce(x, n):
-    """x in [0, 2**64) onto [0, n): the high word of x * n."""
-    return (x * n) >> 64
+def name_hash(name):
+    data = name.encode("ascii")
+    h = HASH_SEED ^ len(data)
+    for w in name_words(data):
+        h = fold(h ^ w)
+    return h
 
 
-def bucket_of(h, buckets):
-    return reduce(mix(h ^ BUCKET_SALT), buckets)
+def bucket_of(h):
+    return h & ((1 << HASH_BUCKET_BITS) - 1)
 
 
 def slot_of(h, displacement, slots):
-    return reduce(mix(h + (displacement + 1) * GOLDEN), slots)
+    x = (((h >> 32) ^ displacement) * SLOT_MULTIPLIER) & 0xFFFFFFFF
+    return (x * slots) >> 32
 
 
 def perfect_hash(names):
-    """Per-bucket displacements and the slot -> zone table (minimal: one slot per name)."""
+    """A slot for every name (minimal: as many slots as names) and the
+    per-bucket displacements that put it there."""
     slots = len(names)
-    buckets = max(1, (slots + 2) // 3)
+    buckets = 1 << HASH_BUCKET_BITS
     hashes = [name_hash(n) for n in names]
+    if len(set(hashes)) != len(hashes):
+        raise ZoneDataError("two zone names have the same hash")
     members = [[] for _ in range(buckets)]
     for zone, h in enumerate(hashes):
-        members[bucket_of(h, buckets)].append(zone)
+        members[bucket_of(h)].append(zone)
     displacement = [0] * buckets
     slot_zone = [None] * slots
     for b in sorted(range(buckets), key=lambda b: -len(members[b])):
@@ -383,17 +386,17 @@ def perfect_hash(names):
             continue
         for d in range(1 << 16):
             taken = [slot_of(hashes[z], d, slots) for z in members[b]]
-            if len(set(taken)) == len(taken) and all(slot_zone[s] is None for s in taken):
+            if all(slot_zone[s] is None for s in taken) and len(set(taken)) == len(taken):
                 break
         else:
             raise ZoneDataError(f"no displacement found for bucket {b}")
         displacement[b] = d
         for z, s in zip(members[b], taken):
             slot_zone[s] = z
-    for zone, h in enumerate(hashes):  # verify: every name lands on itself
-        b = bucket_of(h, buckets)
-        if slot_zone[slot_of(h, displacement[b], slots)] != zone:
-            raise ZoneDataError(f"perfect hash check failed for {names[zone]}")
+    # Verify: every name lands on a slot of its own.
+    landed = [slot_of(h, displacement[bucket_of(h)], slots) for h in hashes]
+    if sorted(landed) != list(range(slots)) or any(slot_zone[s] != z for z, s in enumerate(landed)):
+        raise ZoneDataError("perfect hash check failed")
     return displacement, slot_zone
 
 
@@ -449,15 +452,20 @@ def generate(tzdata, release):
                            "min": min(totals), "max": max(totals)})
         zone_block_ids.append(block_ids[key])
 
+    # Zone ids are hash slots: find_zone's slot is the answer, and the slot's
+    # name, zero-padded to whole words, is what it compares against.
     displacement, slot_zone = perfect_hash(names)
-
-    name_starts, pos = [], 0
+    ids = {names[z]: slot for slot, z in enumerate(slot_zone)}
+    zone_block_ids = [zone_block_ids[z] for z in slot_zone]
+    names = [names[z] for z in slot_zone]
+    name_rows, padded_names, pos = [], [], 0
     for n in names:
-        name_starts.append(pos)
-        pos += len(n)
-    name_starts.append(pos)
+        padding = -len(n) % 8
+        name_rows.append(f"{{{pos}, {len(n)}}}")
+        padded_names.append('    "' + n + "\\0" * padding + '"')
+        pos += len(n) + padding
     if pos > 0xFFFF:
-        raise ZoneDataError("name blob too large for 16-bit offsets")
+        raise ZoneDataError("name table too large for 16-bit offsets")
 
     # Transition index: for each block, how many of its transitions lie at or
     # before the start of each of INDEX_BUCKETS stretches of 2**INDEX_SHIFT
@@ -480,25 +488,26 @@ def generate(tzdata, release):
     if any(abs(t) >= 1 << 62 for t in all_times) or len(all_types) > 0xFFFF:
         raise ZoneDataError("table value out of range")
 
-    name_lines = "\n".join(f'    "{n}"' for n in names)
     out = f"""\
 // Generated by tools/gen_zones.py from tzdata {release}; do not edit.
 // {len(names)} zones, {len(blocks)} data blocks, {len(all_times)} transitions,
 // footer rules expanded through {WINDOW_END_YEAR}.
+#include "time/zone_name_hash.h"
 #include "time/zone_tables.h"
 
 namespace varnel::tz::tables {{
 
 const uint32_t kZoneCount = {len(names)};
-const uint32_t kMaxNameLength = {max(len(n) for n in names)};
-const ZoneId kUtcZone = {names.index("UTC")};
-const uint32_t kHashBuckets = {len(displacement)};
+static_assert(kMaxNameLength >= {max(len(n) for n in names)}, "a zone name is longer than find_zone reads");
+const ZoneId kUtcZone = {ids["UTC"]};
 
-const char kNameChars[] =
-{name_lines};
+static_assert(kHashSeed == {HASH_SEED:#x}u && kHashMultiplier == {HASH_MULTIPLIER:#x}u && kHashBucketBits == {HASH_BUCKET_BITS} &&
+              kSlotMultiplier == {SLOT_MULTIPLIER:#x}u);
+alignas(8) const char kNameChars[] =
+{chr(10).join(padded_names)};
 
-const uint16_t kNameStart[] = {{
-{wrapped([str(s) for s in name_starts], 16)}
+const ZoneName kZoneNames[] = {{
+{wrapped(name_rows, 8)}
 }};
 
 const uint16_t kZoneBlock[] = {{
@@ -507,10 +516,6 @@ const uint16_t kZoneBlock[] = {{
 
 const uint16_t kHashDisplacement[] = {{
 {wrapped([str(d) for d in displacement], 16)}
-}};
-
-const ZoneId kHashSlotZone[] = {{
-{wrapped([str(z) for z in slot_zone], 16)}
 }};
 
 const ZoneBlock kBlocks[] = {{

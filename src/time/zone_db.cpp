@@ -1,7 +1,6 @@
 #include "time/zone_db.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "time/civil.h"
 #include "time/posix_rule.h"
@@ -93,23 +92,28 @@ Period period_at(const Block& blk, int64_t t) {
 }  // namespace
 
 bool find_zone(std::string_view name, ZoneId* out) {
-  if (name.empty() || name.size() > tables::kMaxNameLength) return false;
-  const uint64_t h = name_hash(name);
-  const uint64_t bucket = name_bucket(h, tables::kHashBuckets);
-  const ZoneId zone = tables::kHashSlotZone[name_slot(h, tables::kHashDisplacement[bucket],
-                                                      tables::kZoneCount)];
-  const uint16_t begin = tables::kNameStart[zone];
-  if (static_cast<size_t>(tables::kNameStart[zone + 1] - begin) != name.size() ||
-      std::memcmp(tables::kNameChars + begin, name.data(), name.size()) != 0)
-    return false;
+  const size_t n = name.size();
+  if (n - 1 >= tables::kMaxNameLength) return false;  // empty (wraps around) or longer than any zone name
+  const NameHash h = name_hash(name);
+  const ZoneId zone = static_cast<ZoneId>(
+      name_slot(h.hash, tables::kHashDisplacement[name_bucket(h.hash)], tables::kZoneCount));
+  const tables::ZoneName& entry = tables::kZoneNames[zone];
+  if (entry.length != n) return false;
+  // The same words the hash read, against the padded name: a short name is
+  // one word, zero bytes included; a longer one ends in an overlapping word.
+  const char* p = name.data();
+  const char* q = tables::kNameChars + entry.first;
+  uint64_t diff = h.last ^ detail::load64(n < 8 ? q : q + n - 8);
+  for (size_t i = 0; i + 8 < n; i += 8) diff |= detail::load64(p + i) ^ detail::load64(q + i);
+  if (diff != 0) return false;
   *out = zone;
   return true;
 }
 
 std::string_view zone_name(ZoneId zone) {
   if (!valid(zone)) return {};
-  const uint16_t begin = tables::kNameStart[zone];
-  return {tables::kNameChars + begin, static_cast<size_t>(tables::kNameStart[zone + 1] - begin)};
+  const tables::ZoneName& entry = tables::kZoneNames[zone];
+  return {tables::kNameChars + entry.first, entry.length};
 }
 
 ZoneId utc_zone() { return tables::kUtcZone; }

@@ -1,14 +1,19 @@
 // The hash behind the perfect hash of zone names. tools/gen_zones.py computes
 // the same functions to choose the displacements; change both together.
 //
-// A name's hash folds its bytes in as little-endian 64-bit words (the last
-// word is the name's last eight bytes, overlapping the one before; a name
-// shorter than eight bytes is one word padded with zero bytes), each through
-// splitmix64's finaliser. The name goes to bucket
-// reduce(mix(h ^ kBucketSalt), buckets); the bucket's displacement d then
-// picks its slot, reduce(mix(h + (d + 1) * kGolden), slots), where reduce
-// takes the high word of a 64 x 64-bit product. The generator chose every d
-// so that no two names share a slot.
+// A name is read as little-endian 64-bit words: at offsets 0, 8, 16, ...
+// while a whole word remains before the end, then the name's last eight bytes
+// (overlapping the word before); a name shorter than eight bytes is one word
+// padded with zero bytes. Starting from kHashSeed ^ length, each word is
+// folded in by one 64 x 64 -> 128-bit multiplication whose two halves are
+// xored (both halves depend on every input bit, so one product per word is
+// enough). The low kHashBucketBits bits of the result pick the bucket; the
+// bucket's 16-bit displacement d picks the slot: x = ((h >> 32) ^ d) *
+// kSlotMultiplier in 32 bits, slot = x * slots >> 32. The multiplication
+// carries every bit of d to the top of x, so each d places a bucket's names
+// afresh, which the generator's search for displacements relies on. The
+// generator chose every d so that no two names share a slot; a slot is a
+// zone id.
 #pragma once
 
 #include <bit>
@@ -19,15 +24,9 @@
 namespace varnel::tz {
 
 inline constexpr uint64_t kHashSeed = 0x243F6A8885A308D3ull;
-inline constexpr uint64_t kBucketSalt = 0xD6E8FEB86659FD93ull;
-inline constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
-
-// splitmix64's finaliser: spreads every input bit over the whole word.
-constexpr uint64_t mix64(uint64_t x) {
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
+inline constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
+inline constexpr int kHashBucketBits = 8;
+inline constexpr uint32_t kSlotMultiplier = 0x9E3779B1u;
 
 namespace detail {
 
@@ -46,36 +45,45 @@ inline uint64_t load32(const char* p) {
 
 }  // namespace detail
 
-// The hash of a name of 1 or more bytes.
-inline uint64_t name_hash(std::string_view name) {
+// Both halves of x * kHashMultiplier, xored.
+inline uint64_t hash_fold(uint64_t x) {
+  const unsigned __int128 p = static_cast<unsigned __int128>(x) * kHashMultiplier;
+  return static_cast<uint64_t>(p) ^ static_cast<uint64_t>(p >> 64);
+}
+
+// A name of 1 or more bytes, hashed; `last` is its last word as the hash read
+// it, which find_zone compares again instead of reloading the bytes.
+struct NameHash {
+  uint64_t hash;
+  uint64_t last;
+};
+
+inline NameHash name_hash(std::string_view name) {
   const char* p = name.data();
   const size_t n = name.size();
   uint64_t h = kHashSeed ^ n;
+  uint64_t last;
   if (n < 8) {
     // The name as one zero-padded word, from overlapping loads.
-    uint64_t w;
     if (n >= 4) {
-      w = detail::load32(p) | (detail::load32(p + n - 4) << (8 * (n - 4)));
+      last = detail::load32(p) | (detail::load32(p + n - 4) << (8 * (n - 4)));
     } else {
-      w = uint64_t{static_cast<unsigned char>(p[0])} |
-          (uint64_t{static_cast<unsigned char>(p[n / 2])} << (8 * (n / 2))) |
-          (uint64_t{static_cast<unsigned char>(p[n - 1])} << (8 * (n - 1)));
+      last = uint64_t{static_cast<unsigned char>(p[0])} |
+             (uint64_t{static_cast<unsigned char>(p[n / 2])} << (8 * (n / 2))) |
+             (uint64_t{static_cast<unsigned char>(p[n - 1])} << (8 * (n - 1)));
     }
-    return mix64(h ^ w);
+  } else {
+    for (size_t i = 0; i + 8 < n; i += 8) h = hash_fold(h ^ detail::load64(p + i));
+    last = detail::load64(p + n - 8);
   }
-  for (size_t i = 0; i + 8 < n; i += 8) h = mix64(h ^ detail::load64(p + i));
-  return mix64(h ^ detail::load64(p + n - 8));
+  return {hash_fold(h ^ last), last};
 }
 
-// x onto [0, n): the high word of x * n.
-inline uint64_t reduce(uint64_t x, uint64_t n) {
-  return static_cast<uint64_t>((static_cast<unsigned __int128>(x) * n) >> 64);
-}
+inline uint32_t name_bucket(uint64_t h) { return static_cast<uint32_t>(h & ((uint64_t{1} << kHashBucketBits) - 1)); }
 
-inline uint64_t name_bucket(uint64_t h, uint64_t buckets) { return reduce(mix64(h ^ kBucketSalt), buckets); }
-
-inline uint64_t name_slot(uint64_t h, uint64_t displacement, uint64_t slots) {
-  return reduce(mix64(h + (displacement + 1) * kGolden), slots);
+inline uint32_t name_slot(uint64_t h, uint32_t displacement, uint32_t slots) {
+  const uint32_t x = (static_cast<uint32_t>(h >> 32) ^ displacement) * kSlotMultiplier;
+  return static_cast<uint32_t>((uint64_t{x} * slots) >> 32);
 }
 
 }  // namespace varnel::tz

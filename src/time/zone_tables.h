@@ -1,8 +1,10 @@
 // The zone tables that tools/gen_zones.py generates from the compiled zone
 // files; only zone_db.cpp reads them.
 //
-// Layout: zone names are sorted byte-wise and stored back to back in
-// kNameChars (zone i spans kNameStart[i]..kNameStart[i + 1]). Each zone points
+// Layout: a zone's id is its slot in the perfect hash of the names (see
+// zone_name_hash.h). Zone i's name starts at kNameChars[kZoneNames[i].first],
+// zero-padded to a whole number of 8-byte words so that find_zone compares
+// it a word at a time without reading past the table. Each zone points
 // at a data block (aliases share blocks). A block owns a slice of the
 // transition arrays, a slice of kTypes (its offset types; the first is the
 // one in force before the first transition) and a footer rule, which governs
@@ -11,10 +13,17 @@
 // later instants, and for blocks without any transitions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "time/posix_rule.h"
 #include "time/zone_db.h"
+
+// The tables live in this module: with hidden visibility a lookup addresses
+// them directly instead of through the global offset table.
+#if defined(__GNUC__)
+#pragma GCC visibility push(hidden)
+#endif
 
 namespace varnel::tz::tables {
 
@@ -27,16 +36,22 @@ struct ZoneBlock {
   int32_t max_total;          // seconds; bounds the search of local_candidates
 };
 
+struct ZoneName {
+  uint16_t first;   // index into kNameChars, a multiple of 8
+  uint16_t length;  // bytes, without the padding
+};
+
+// Every name has 1 to kMaxNameLength bytes (the generator checks it), so a
+// name is hashed and compared in at most four words.
+inline constexpr size_t kMaxNameLength = 32;
+
 extern const uint32_t kZoneCount;
-extern const uint32_t kMaxNameLength;
 extern const ZoneId kUtcZone;
-extern const uint32_t kHashBuckets;  // kHashDisplacement entries; kHashSlotZone has kZoneCount
 
 extern const char kNameChars[];
-extern const uint16_t kNameStart[];
+extern const ZoneName kZoneNames[];
 extern const uint16_t kZoneBlock[];
-extern const uint16_t kHashDisplacement[];
-extern const ZoneId kHashSlotZone[];
+extern const uint16_t kHashDisplacement[];  // 2^kHashBucketBits entries
 extern const ZoneBlock kBlocks[];
 extern const int64_t kTransitionTimes[];  // UTC seconds, ascending within a block
 // For block b and k in [0, kIndexBuckets): how many of b's transitions lie at
@@ -52,3 +67,7 @@ extern const Offsets kTypes[];
 extern const PosixRule kRules[];
 
 }  // namespace varnel::tz::tables
+
+#if defined(__GNUC__)
+#pragma GCC visibility pop
+#endif
