@@ -36,9 +36,11 @@ constexpr text::KeywordTable<TimeField, 34> kAccepted({
 // Month, quarter and year: a new calendar month, the day of month clamped to
 // its length, the time of day kept. The value must fit in 32 bits; a month
 // index beyond 32 bits lies far outside the supported years either way.
-Result<Time> move_calendar(const Time& t, const DateTime& d, TimeField f, int64_t value) {
+Result<Time> move_calendar(const Time& t, int64_t wall, TimeField f, int64_t value) {
   if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
     return TimeError::overflow();
+  const int64_t days = wall_days(wall);
+  const CivilDate d = civil_from_days(days);
   const int64_t month0 = d.month - 1;
   int64_t months;  // how far the month index moves
   if (f == TimeField::Year)
@@ -47,11 +49,12 @@ Result<Time> move_calendar(const Time& t, const DateTime& d, TimeField f, int64_
     months = (value - 1 - month0 / 3) * 3;  // same month within the new quarter
   else
     months = value - month0;
-  auto moved = add_months_clamped(d, months);
-  if (!moved) return moved.error();
-  auto utc = resolve_local(t.zone, *moved);
-  if (!utc) return utc.error();
-  return Time{*utc, t.zone};
+  auto date = add_months_to_date(d, months);
+  if (!date) return date.error();
+  const int64_t moved = days_from_civil(date->year, date->month, date->day) * kMsPerDay + wall_ms_of_day(wall);
+  auto r = resolve_wall_ms(t.zone, moved);
+  if (!r) return r.error();
+  return Time{r->earlier, t.zone};
 }
 
 }  // namespace
@@ -76,41 +79,35 @@ Result<int64_t> local_field(const Time& t, TimeField f) {
   return TimeError::overflow();
 }
 
-Result<Time> shift_wall_clock(const Time& t, const DateTime& local, int64_t amount_ms) {
-  auto shifted = shift_local(local, amount_ms);
-  if (!shifted) return shifted.error();
-  auto utc = resolve_local(t.zone, *shifted);
-  if (!utc) return utc.error();
-  return Time{*utc, t.zone};
-}
-
-Result<Time> shift_wall_clock(const Time& t, int64_t amount_ms) {
-  auto r = local_reading(t);
+Result<Time> shift_wall_clock(const Time& t, int64_t wall, int64_t amount_ms) {
+  int64_t moved;
+  if (__builtin_add_overflow(wall, amount_ms, &moved) || !ms_in_range(moved)) return TimeError::overflow();
+  auto r = resolve_wall_ms(t.zone, moved);
   if (!r) return r.error();
-  return shift_wall_clock(t, r->local, amount_ms);
+  return Time{r->earlier, t.zone};
 }
 
-Result<Time> shift_by_steps(const Time& t, const DateTime& local, int64_t value, int64_t current, int64_t step_ms) {
+Result<Time> shift_by_steps(const Time& t, int64_t wall, int64_t value, int64_t current, int64_t step_ms) {
   int64_t amount;
   if (__builtin_sub_overflow(value, current, &amount) || __builtin_mul_overflow(amount, step_ms, &amount))
     return TimeError::overflow();
-  return shift_wall_clock(t, local, amount);
+  return shift_wall_clock(t, wall, amount);
 }
 
 Result<Time> set_field(const Time& t, TimeField f, int64_t value) {
-  auto r = local_reading(t);
-  if (!r) return r.error();
-  const DateTime& d = r->local;
+  auto wall = local_wall_ms(t);
+  if (!wall) return wall.error();
+  const int64_t w = *wall;
   switch (f) {
-    case TimeField::Millisecond: return shift_by_steps(t, d, value, d.ms, 1);
-    case TimeField::Second: return shift_by_steps(t, d, value, d.second, kMsPerSecond);
-    case TimeField::Minute: return shift_by_steps(t, d, value, d.minute, 60 * kMsPerSecond);
-    case TimeField::Hour: return shift_by_steps(t, d, value, d.hour, 3600 * kMsPerSecond);
-    case TimeField::Day: return shift_by_steps(t, d, value, weekday_from_days(d.days()), kMsPerDay);
-    case TimeField::Date: return shift_by_steps(t, d, value, d.day, kMsPerDay);
+    case TimeField::Millisecond: return shift_by_steps(t, w, value, field_of_wall<TimeField::Millisecond>(w), 1);
+    case TimeField::Second: return shift_by_steps(t, w, value, field_of_wall<TimeField::Second>(w), kMsPerSecond);
+    case TimeField::Minute: return shift_by_steps(t, w, value, field_of_wall<TimeField::Minute>(w), 60 * kMsPerSecond);
+    case TimeField::Hour: return shift_by_steps(t, w, value, field_of_wall<TimeField::Hour>(w), 3600 * kMsPerSecond);
+    case TimeField::Day: return shift_by_steps(t, w, value, field_of_wall<TimeField::Day>(w), kMsPerDay);
+    case TimeField::Date: return shift_by_steps(t, w, value, field_of_wall<TimeField::Date>(w), kMsPerDay);
     case TimeField::Month:
     case TimeField::Quarter:
-    case TimeField::Year: return move_calendar(t, d, f, value);
+    case TimeField::Year: return move_calendar(t, w, f, value);
   }
   return TimeError::overflow();
 }

@@ -80,14 +80,12 @@ constexpr int64_t field_of_wall(int64_t wall) {
 Result<int64_t> local_field(const Time& t, TimeField f);
 Result<Time> set_field(const Time& t, TimeField f, int64_t value);
 
-// The wall-clock reading of `t` moved by an exact number of milliseconds and
-// resolved back to an instant in t's zone (earlier instant in an overlap,
-// forward out of a gap).
-Result<Time> shift_wall_clock(const Time& t, int64_t amount_ms);
-// The same, from a reading of `t` already taken.
-Result<Time> shift_wall_clock(const Time& t, const DateTime& local, int64_t amount_ms);
+// `wall`, the wall clock of `t` (local_wall_ms), moved by an exact number of
+// milliseconds and resolved back to an instant in t's zone (earlier instant
+// in an overlap, forward out of a gap).
+Result<Time> shift_wall_clock(const Time& t, int64_t wall, int64_t amount_ms);
 // Moves by (value - current) steps of `step_ms`, checking every product and sum.
-Result<Time> shift_by_steps(const Time& t, const DateTime& local, int64_t value, int64_t current, int64_t step_ms);
+Result<Time> shift_by_steps(const Time& t, int64_t wall, int64_t value, int64_t current, int64_t step_ms);
 
 // Methods of the value: year(), ..., get(field), set_year(value), ..., set(field, value).
 template <TimeField F>

@@ -58,10 +58,6 @@ constexpr int64_t sunday_week_at(int64_t days, int64_t year) {
   return (days - jan1 + weekday_from_days(jan1)) / 7 + 1;
 }
 
-// Sunday week number of a date; fails when the date's 1 January is outside the
-// supported years.
-Result<int64_t> sunday_week_of(const CivilDate& date);
-
 namespace detail {
 
 constexpr int64_t year_of_day(int64_t days) { return civil_from_days(days).year; }
