@@ -6,6 +6,7 @@
 #include "time/civil.h"
 #include "time/short_text.h"
 #include "time/text.h"
+#include "time/unreachable.h"
 
 namespace varnel {
 namespace {
@@ -218,14 +219,7 @@ char* put_offset(char* p, int32_t offset_s, bool colon) {
       return p;
     }
   }
-  // Every token is a case above; saying so spares the jump table its range check.
-#if defined(__GNUC__)
-  __builtin_unreachable();
-#elif defined(_MSC_VER)
-  __assume(0);
-#else
-  return p;
-#endif
+  unreachable();  // every token is a case above
 }
 
 }  // namespace

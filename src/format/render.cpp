@@ -4,6 +4,7 @@
 
 #include "format/english_names.h"
 #include "module/time_error.h"
+#include "time/unreachable.h"
 
 namespace varnel {
 namespace fmt {
@@ -113,14 +114,7 @@ char* put_offset(char* p, int32_t total_s, bool colon) {
     }
     case Directive::Weekday: *p++ = static_cast<char>('0' + weekday_from_days(t.days())); return p;
   }
-  // Every directive is a case above; saying so spares the jump table its range check.
-#if defined(__GNUC__)
-  __builtin_unreachable();
-#elif defined(_MSC_VER)
-  __assume(0);
-#else
-  return p;
-#endif
+  unreachable();  // every directive is a case above
 }
 
 // What a pattern byte starts, for the renderer: plain text, or a run of a
