@@ -295,9 +295,9 @@ def generator():
     import pathlib
 
     path = pathlib.Path(__file__).resolve().parents[1] / "tools" / "gen_zones.py"
-    spec = importlib.util.spec_from_file_location("gen_zones", path)
-    gen = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(gen)
+    module_spec = importlib.util.spec_from_file_location("gen_zones", path)
+    gen = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(gen)
     return gen
 
 

@@ -474,12 +474,12 @@ PyObject* call_from_tuple(PyObject* args, PyObject* kwargs) {
 // long-lived as the class and at least as long as the table.
 bool install_plain_static_methods(PyTypeObject* tp, const PyMethodDef* table, PyMethodDef* copies);
 
-// Makes one of the two value classes: from its type spec, then the plain
+// Makes one of the two value classes: from its PyType_Spec, then the plain
 // static methods above and the vectorcall entry of the constructor.
 template <Lit Cls, size_t N>
-PyTypeObject* make_value_type(PyType_Spec& spec, const PyMethodDef (&table)[N], vectorcallfunc construct) {
+PyTypeObject* make_value_type(PyType_Spec& type_spec, const PyMethodDef (&table)[N], vectorcallfunc construct) {
   static PyMethodDef copies[N];
-  PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&type_spec));
   if (tp == nullptr) return nullptr;
   if (!install_plain_static_methods(tp, table, copies)) {
     Py_DECREF(tp);
