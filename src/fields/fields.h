@@ -29,7 +29,7 @@ Result<TimeField> parse_field(std::string_view text);
 
 // The wall clock of `t` as milliseconds since 1970-01-01 00:00 on the local
 // clock, failing exactly where local_reading fails. The getters read one field
-// from it, so none of them pays for the parts of the reading it does not need.
+// from it, so none of them pays for more of the reading than its field needs.
 [[gnu::always_inline]] inline Result<int64_t> local_wall_ms(const Time& t) {
   if (!ms_in_range(t.utc_ms)) [[unlikely]]
     return TimeError::invalid_timestamp(t.utc_ms);
