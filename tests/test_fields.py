@@ -370,8 +370,21 @@ def test_a_field_set_in_range_reads_back(ms, zone, setter, value):
         skipped = not candidates(want, zone)
     else:
         skipped = zone != "UTC"  # no zone data to tell a gap by; UTC has none
-    if low <= value <= high and not skipped:
+    # Sunday weeks move by whole weeks from the value's weekday: in a partial
+    # first or last week that weekday can lie in the year before or after
+    # (from Friday 1970-01-02, week 1, set_week(53) gives Friday 1971-01-01,
+    # week 1 of 1971), where the week number belongs to that other year.
+    left_year = getter == "week" and r.year() != t.year()
+    if low <= value <= high and not skipped and not left_year:
         assert getattr(r, getter)() == value
+
+
+def test_set_week_into_a_partial_week_keeps_the_weekday():
+    t = T.from_unix_ms(82800000, "Europe/Paris")  # Friday 1970-01-02, week 1 of 53
+    assert t.set_week(53).to_iso() == "1971-01-01T00:00:00.000+01:00"
+    assert t.set_week(53).week() == 1
+    wednesday = T.parse("2021-01-06T12:00:00", "UTC")  # week 2; week 1 is Fri-Sat 1-2 January
+    assert wednesday.set_week(1).to_iso() == "2020-12-30T12:00:00.000Z"
 
 
 # ---------------------------------------------------------------- every supported year
