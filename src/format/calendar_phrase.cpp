@@ -2,7 +2,7 @@
 
 #include "format/locale_packs.h"
 #include "format/locale_render.h"
-#include "time/clock.h"
+#include "calendar/clock.h"
 
 namespace varnel {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "time/time_value.h"
+#include "core/time_value.h"
 
 namespace varnel {
 

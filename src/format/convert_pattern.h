@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "time/text.h"
+#include "text/trim.h"
 
 namespace varnel::fmt {
 

@@ -4,7 +4,7 @@
 
 #include "format/locale_packs.h"
 #include "format/locale_render.h"
-#include "time/civil.h"
+#include "calendar/civil.h"
 
 namespace varnel {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "module/text_column.h"
-#include "time/time_value.h"
+#include "text/text_column.h"
+#include "core/time_value.h"
 
 namespace varnel {
 

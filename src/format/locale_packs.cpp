@@ -1,6 +1,6 @@
 #include "format/locale_packs.h"
 
-#include "time/text.h"
+#include "text/trim.h"
 
 namespace varnel {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "module/time_error.h"
-#include "time/time_value.h"
+#include "core/time_error.h"
+#include "core/time_value.h"
 
 namespace varnel {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "time/civil.h"
-#include "time/short_text.h"
-#include "time/text.h"
-#include "time/unreachable.h"
+#include "calendar/civil.h"
+#include "text/inline_text.h"
+#include "text/trim.h"
+#include "core/unreachable.h"
 
 namespace varnel {
 namespace {

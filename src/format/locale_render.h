@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "format/locale_packs.h"
-#include "time/civil.h"
-#include "time/time_value.h"
+#include "calendar/civil.h"
+#include "core/time_value.h"
 
 namespace varnel {
 

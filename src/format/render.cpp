@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "format/english_names.h"
-#include "module/time_error.h"
-#include "time/unreachable.h"
+#include "core/time_error.h"
+#include "core/unreachable.h"
 
 namespace varnel {
 namespace fmt {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "format/convert_pattern.h"
-#include "time/time_value.h"
+#include "core/time_value.h"
 
 namespace varnel {
 

@@ -1,7 +1,7 @@
 #include "parse/constructors.h"
 
 #include "parse/parse_input.h"
-#include "time/clock.h"
+#include "calendar/clock.h"
 
 namespace varnel {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "time/time_value.h"
+#include "core/time_value.h"
 
 namespace varnel {
 

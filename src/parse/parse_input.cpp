@@ -1,7 +1,7 @@
 #include "parse/parse_input.h"
 
-#include "time/text.h"
-#include "time/time_value.h"
+#include "text/trim.h"
+#include "core/time_value.h"
 
 namespace varnel {
 namespace {

@@ -16,10 +16,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "module/time_error.h"
-#include "time/civil.h"
-#include "time/time_value.h"
-#include "time/zone_db.h"
+#include "core/time_error.h"
+#include "calendar/civil.h"
+#include "core/time_value.h"
+#include "zone/zone_db.h"
 
 namespace varnel {
 

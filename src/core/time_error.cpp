@@ -1,0 +1,73 @@
+#include "core/time_error.h"
+
+#include <cstdio>
+
+namespace varnel {
+namespace {
+
+void append_padded(std::string& out, int64_t v, int width) {
+  char buf[24];
+  int n = std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(v));
+  out.append(buf, static_cast<size_t>(n));
+}
+
+// "2011-12-30 12:00:00" (plus ".mmm" when the millisecond is not zero); years
+// outside 0..9999 carry an explicit sign: "+10000", "-0001".
+std::string local_text(const DateTime& t) {
+  std::string out;
+  if (t.year >= 0 && t.year <= 9999) {
+    append_padded(out, t.year, 4);
+  } else {
+    out += t.year < 0 ? '-' : '+';
+    append_padded(out, t.year < 0 ? -t.year : t.year, 4);
+  }
+  out += '-'; append_padded(out, t.month, 2);
+  out += '-'; append_padded(out, t.day, 2);
+  out += ' '; append_padded(out, t.hour, 2);
+  out += ':'; append_padded(out, t.minute, 2);
+  out += ':'; append_padded(out, t.second, 2);
+  if (t.ms != 0) { out += '.'; append_padded(out, t.ms, 3); }
+  return out;
+}
+
+}  // namespace
+
+std::string error_message(const TimeError& e) {
+  std::string m;
+  switch (e.kind) {
+    case ErrorKind::InvalidTimezone:
+      return (m = "Invalid timezone: ").append(e.text);
+    case ErrorKind::InvalidLocale:
+      return (m = "Invalid locale: ").append(e.text);
+    case ErrorKind::InvalidDateInput:
+      m = "Invalid date input: ";
+      m.append(e.text);
+      if (e.text2.data() != nullptr) m.append(" (format: ").append(e.text2).append(")");
+      return m;
+    case ErrorKind::InvalidTimestamp:
+      return "Invalid timestamp (ms): " + std::to_string(e.number);
+    case ErrorKind::InvalidUnit:
+      return (m = "Invalid unit: ").append(e.text).append(
+          ". Use one of: millisecond, second, minute, hour, day, week, month, quarter, year");
+    case ErrorKind::InvalidField:
+      return (m = "Invalid field: ").append(e.text).append(
+          ". Use one of: millisecond, second, minute, hour, day, date, month, quarter, year");
+    case ErrorKind::InvalidInclusivity:
+      return (m = "Invalid inclusivity: ").append(e.text).append(". Use one of: (), (], [), []");
+    case ErrorKind::InvalidComponents:
+      return "Invalid components: expected 1..=7 items, got " + std::to_string(e.number) +
+             ". Use [year, month0, date, hour, minute, second, millisecond]";
+    case ErrorKind::ArithmeticOverflow:
+      return "Date arithmetic overflow";
+    case ErrorKind::NonexistentLocalTime:
+      return "Local time " + local_text(e.local) + " does not exist in timezone " +
+             std::string(tz::zone_name(e.zone));
+    case ErrorKind::InvalidPattern:
+      m = "Invalid format pattern: ";
+      m.append(e.text).append(e.number != 0 ? " (unfinished directive \"" : " (unknown directive \"");
+      return m.append(e.text2).append(e.number != 0 ? "\" at the end)" : "\")");
+  }
+  return "Unknown error";
+}
+
+}  // namespace varnel

@@ -1,0 +1,316 @@
+#include "parse/pattern_parse.h"
+
+#include "format/convert_pattern.h"
+#include "format/english_names.h"
+#include "text/trim.h"
+
+namespace varnel {
+namespace {
+
+using fmt::Directive;
+using fmt::DirectiveList;
+using fmt::Item;
+
+// The fields one match can fill. A field given twice must have the same value.
+enum Field : uint8_t {
+  kYear, kMonth, kDay, kHour24, kHour12, kPm, kMinute, kSecond, kMillis, kWeekday, kYearDay, kOffset,
+  kFieldCount,
+};
+
+constexpr uint32_t bit(Field f) { return 1u << f; }
+constexpr uint32_t kTimeOfDayFields =
+    bit(kHour24) | bit(kHour12) | bit(kPm) | bit(kMinute) | bit(kSecond) | bit(kMillis);
+
+struct Fields {
+  int64_t v[kFieldCount]{};
+  uint32_t have = 0;
+
+  bool has(Field f) const { return (have & bit(f)) != 0; }
+  bool set(Field f, int64_t x) {
+    if (has(f)) return v[f] == x;
+    have |= bit(f);
+    v[f] = x;
+    return true;
+  }
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// False for the bytes that cannot start a white-space character: the printable
+// ASCII characters, which is nearly every byte the parser meets.
+bool may_start_space(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b <= ' ' || b >= 0x80;
+}
+
+// A cursor over the input. Every step moves forward or fails, so a match takes
+// at most one pass over the input.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view s) : s_(s) {}
+
+  bool at_end() const { return i_ == s_.size(); }
+
+  void skip_space() {
+    size_t n;
+    while (i_ < s_.size() && may_start_space(s_[i_]) && (n = text::space_at(s_, i_)) != 0) i_ += n;
+  }
+
+  bool literal(char c) {
+    if (i_ >= s_.size() || s_[i_] != c) return false;
+    ++i_;
+    return true;
+  }
+
+  // White space, then min..max digits (as many as there are, up to max), in lo..hi.
+  bool number(int min_digits, int max_digits, int64_t lo, int64_t hi, int64_t& out) {
+    skip_space();
+    int64_t v = 0;
+    int n = 0;
+    while (n < max_digits && i_ < s_.size() && is_digit(s_[i_])) {
+      v = v * 10 + (s_[i_] - '0');
+      ++i_;
+      ++n;
+    }
+    out = v;
+    return n >= min_digits && v >= lo && v <= hi;
+  }
+
+  // Up to four digits, or a sign and any number of digits; within the supported years.
+  bool year(int64_t& out) {
+    skip_space();
+    if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) {
+      const bool negative = s_[i_] == '-';
+      ++i_;
+      const size_t start = i_;
+      int64_t v = 0;
+      while (i_ < s_.size() && is_digit(s_[i_])) {
+        // Past kMaxYear the value only needs to stay out of range, not exact.
+        if (v <= kMaxYear + 1) v = v * 10 + (s_[i_] - '0');
+        ++i_;
+      }
+      if (i_ == start) return false;
+      out = negative ? -v : v;
+      return year_in_range(out);
+    }
+    return number(1, 4, 0, 9999, out);
+  }
+
+  // An English name: its first three letters, or (when `full` is allowed) the
+  // whole name, in any letter case. Gives the index into the tables.
+  template <size_t N>
+  bool name(const std::string_view (&names)[N], const std::string_view (&abbrevs)[N], bool full, int64_t& out) {
+    if (s_.size() - i_ < 3) return false;
+    const std::string_view head = s_.substr(i_, 3);
+    for (size_t k = 0; k < N; ++k) {
+      if (!same_letters(head, abbrevs[k])) continue;
+      i_ += 3;
+      const std::string_view rest = names[k].substr(3);
+      if (full && !rest.empty() && s_.size() - i_ >= rest.size() && same_letters(s_.substr(i_, rest.size()), rest))
+        i_ += rest.size();
+      out = static_cast<int64_t>(k);
+      return true;
+    }
+    return false;
+  }
+
+  // "am" or "pm" in any letter case: 0 or 1.
+  bool meridiem(int64_t& out) {
+    if (s_.size() - i_ < 2 || text::ascii_lower(s_[i_ + 1]) != 'm') return false;
+    const char c = text::ascii_lower(s_[i_]);
+    if (c != 'a' && c != 'p') return false;
+    i_ += 2;
+    out = c == 'p';
+    return true;
+  }
+
+  // White space, then a sign ("+", "-" or U+2212), two digits of hours, an
+  // optional colon, two digits of minutes. Seconds east of UTC.
+  bool offset(int64_t& out) {
+    skip_space();
+    int sign;
+    if (i_ < s_.size() && s_[i_] == '+') {
+      sign = 1;
+      ++i_;
+    } else if (i_ < s_.size() && s_[i_] == '-') {
+      sign = -1;
+      ++i_;
+    } else if (s_.substr(i_, 3) == "\xE2\x88\x92") {
+      sign = -1;
+      i_ += 3;
+    } else {
+      return false;
+    }
+    int hours, minutes;
+    if (!two_digits(hours)) return false;
+    if (i_ < s_.size() && s_[i_] == ':') ++i_;
+    if (!two_digits(minutes)) return false;
+    if (hours > 23 || minutes > 59) return false;
+    out = sign * (hours * 3600 + minutes * 60);
+    return true;
+  }
+
+ private:
+  static bool same_letters(std::string_view a, std::string_view b) {
+    for (size_t k = 0; k < a.size(); ++k)
+      if (text::ascii_lower(a[k]) != text::ascii_lower(b[k])) return false;
+    return true;
+  }
+
+  bool two_digits(int& out) {
+    if (s_.size() - i_ < 2 || !is_digit(s_[i_]) || !is_digit(s_[i_ + 1])) return false;
+    out = (s_[i_] - '0') * 10 + (s_[i_ + 1] - '0');
+    i_ += 2;
+    return true;
+  }
+
+  std::string_view s_;
+  size_t i_ = 0;
+};
+
+// Matches the whole input against the directives, filling `f`.
+bool match(const DirectiveList& items, std::string_view input, Fields& f) {
+  Scanner in(input);
+  int64_t v = 0;
+  for (const Item& it : items) {
+    bool ok = true;
+    switch (it.d) {
+      case Directive::Literal: ok = in.literal(it.ch); break;
+      case Directive::Blank: in.skip_space(); break;
+      case Directive::Year: ok = in.year(v) && f.set(kYear, v); break;
+      case Directive::Year2: ok = in.number(1, 2, 0, 99, v) && f.set(kYear, v < 70 ? 2000 + v : 1900 + v); break;
+      case Directive::MonthName:
+        ok = in.name(english::kMonthNames, english::kMonthAbbrevs, true, v) && f.set(kMonth, v + 1);
+        break;
+      case Directive::MonthAbbrev:
+        ok = in.name(english::kMonthNames, english::kMonthAbbrevs, false, v) && f.set(kMonth, v + 1);
+        break;
+      case Directive::Month: ok = in.number(1, 2, 1, 12, v) && f.set(kMonth, v); break;
+      case Directive::Day:
+      case Directive::DaySpace: ok = in.number(1, 2, 1, 31, v) && f.set(kDay, v); break;
+      case Directive::Hour24: ok = in.number(1, 2, 0, 23, v) && f.set(kHour24, v); break;
+      case Directive::Hour12: ok = in.number(1, 2, 1, 12, v) && f.set(kHour12, v); break;
+      case Directive::Minute: ok = in.number(1, 2, 0, 59, v) && f.set(kMinute, v); break;
+      // Second 60 stands for second 59 plus one second.
+      case Directive::Second: ok = in.number(1, 2, 0, 60, v) && f.set(kSecond, v); break;
+      case Directive::Millis: ok = in.number(3, 3, 0, 999, v) && f.set(kMillis, v); break;
+      case Directive::WeekdayName:
+        ok = in.name(english::kWeekdayNames, english::kWeekdayAbbrevs, true, v) && f.set(kWeekday, v);
+        break;
+      case Directive::WeekdayAbbrev:
+        ok = in.name(english::kWeekdayNames, english::kWeekdayAbbrevs, false, v) && f.set(kWeekday, v);
+        break;
+      case Directive::Offset:
+      case Directive::OffsetColon: ok = in.offset(v) && f.set(kOffset, v); break;
+      case Directive::MeridiemUpper:
+      case Directive::MeridiemLower: ok = in.meridiem(v) && f.set(kPm, v); break;
+      case Directive::DayOfYear: ok = in.number(1, 3, 1, 366, v) && f.set(kYearDay, v); break;
+      case Directive::IsoWeekday: ok = in.number(1, 1, 1, 7, v) && f.set(kWeekday, v % 7); break;
+      case Directive::Weekday: ok = in.number(1, 1, 0, 6, v) && f.set(kWeekday, v); break;
+    }
+    if (!ok) return false;
+  }
+  return in.at_end();
+}
+
+// The instant of the matched fields: with an offset, the date-time minus the
+// offset; without, the wall-clock date-time in `zone`; a date without any
+// time-of-day field, local midnight.
+Result<int64_t> instant_of(const Fields& f, tz::ZoneId zone, std::string_view input, std::string_view pattern) {
+  const TimeError bad = TimeError::invalid_date_input(input, pattern);
+  if (!f.has(kYear)) return bad;
+  const int64_t year = f.v[kYear];
+  int64_t days;
+  CivilDate date;
+  if (f.has(kMonth) && f.has(kDay)) {
+    date = {year, static_cast<int>(f.v[kMonth]), static_cast<int>(f.v[kDay])};
+    if (date.day > days_in_month_of(year, date.month)) return bad;
+    days = days_from_civil(year, date.month, date.day);
+    if (f.has(kYearDay) && days - days_from_civil(year, 1, 1) + 1 != f.v[kYearDay]) return bad;
+  } else if (f.has(kYearDay)) {
+    if (f.v[kYearDay] > days_in_year_of(year)) return bad;
+    days = days_from_civil(year, 1, 1) + f.v[kYearDay] - 1;
+    date = civil_from_days(days);
+    if ((f.has(kMonth) && f.v[kMonth] != date.month) || (f.has(kDay) && f.v[kDay] != date.day)) return bad;
+  } else {
+    return bad;
+  }
+  if (f.has(kWeekday) && weekday_from_days(days) != f.v[kWeekday]) return bad;
+
+  if ((f.have & kTimeOfDayFields) == 0) return resolve_local(zone, DateTime{date.year, date.month, date.day, 0, 0, 0, 0});
+
+  // Some time of day was written: it must be complete, and it is never dropped.
+  int64_t hour;
+  if (f.has(kHour24)) {
+    hour = f.v[kHour24];
+    if (f.has(kHour12) && hour % 12 != f.v[kHour12] % 12) return bad;
+    if (f.has(kPm) && (hour >= 12) != (f.v[kPm] == 1)) return bad;
+  } else if (f.has(kHour12) && f.has(kPm)) {
+    hour = f.v[kHour12] % 12 + 12 * f.v[kPm];
+  } else {
+    return bad;
+  }
+  if (!f.has(kMinute)) return bad;
+  const int64_t minute = f.v[kMinute];
+  const int64_t second = f.has(kSecond) ? f.v[kSecond] : 0;
+  const int64_t ms = f.has(kMillis) ? f.v[kMillis] : 0;
+
+  if (f.has(kOffset)) {
+    const int64_t secs = days * kSecondsPerDay + hour * 3600 + minute * 60 + second - f.v[kOffset];
+    const int64_t utc_ms = secs * kMsPerSecond + ms;
+    if (!ms_in_range(utc_ms)) return TimeError::overflow();
+    return utc_ms;
+  }
+  DateTime local{date.year, date.month, date.day, static_cast<int>(hour), static_cast<int>(minute),
+                 static_cast<int>(second), static_cast<int>(ms)};
+  if (second == 60) {
+    local.second = 59;
+    auto shifted = shift_local(local, kMsPerSecond);
+    if (!shifted) return shifted.error();
+    local = *shifted;
+  }
+  return resolve_local(zone, local);
+}
+
+Result<int64_t> parse_compiled(const DirectiveList& items, std::string_view input, std::string_view pattern,
+                               tz::ZoneId zone) {
+  Fields f;
+  if (!match(items, input, f)) return TimeError::invalid_date_input(input, pattern);
+  return instant_of(f, zone, input, pattern);
+}
+
+}  // namespace
+
+Result<int64_t> parse_with_pattern(std::string_view input, std::string_view pattern, tz::ZoneId zone) {
+  DirectiveList items;
+  // A directive the parser does not accept fails like text that does not match.
+  if (fmt::compile_pattern(pattern, items).found) return TimeError::invalid_date_input(input, pattern);
+  return parse_compiled(items, input, pattern, zone);
+}
+
+Result<Time> time_parse_format(std::string_view input, std::string_view pattern, OptText timezone) {
+  auto zone = parse_zone(timezone);
+  if (!zone) return zone.error();
+  auto ms = parse_with_pattern(input, pattern, *zone);
+  if (!ms) return ms.error();
+  return Time{*ms, *zone};
+}
+
+Result<std::vector<int64_t>> time_parse_format_batch(std::span<const std::string_view> inputs,
+                                                     std::string_view pattern, OptText timezone) {
+  auto zone = parse_zone(timezone);
+  if (!zone) return zone.error();
+  std::vector<int64_t> out;
+  if (inputs.empty()) return out;
+  DirectiveList items;
+  if (fmt::compile_pattern(pattern, items).found) return TimeError::invalid_date_input(inputs[0], pattern);
+  out.reserve(inputs.size());
+  for (std::string_view input : inputs) {
+    auto ms = parse_compiled(items, input, pattern, *zone);
+    if (!ms) return ms.error();
+    out.push_back(*ms);
+  }
+  return out;
+}
+
+}  // namespace varnel

@@ -1,0 +1,84 @@
+// The VarnelDuration class: its record, constructor, repr and method table.
+#include "core/duration_ops.h"
+#include "ops/relative.h"
+#include "python/binding.h"
+
+namespace varnel::py {
+namespace {
+
+using U = TimeUnit;
+
+auto& method_table() {
+  static PyMethodDef table[] = {
+      // Static constructors.
+      static_method<kDuration, "from_milliseconds", duration_from_ms, "value">(),
+      static_method<kDuration, "from_seconds", duration_from<U::Second>, "value">(),
+      static_method<kDuration, "from_minutes", duration_from<U::Minute>, "value">(),
+      static_method<kDuration, "from_hours", duration_from<U::Hour>, "value">(),
+      static_method<kDuration, "from_days", duration_from<U::Day>, "value">(),
+      static_method<kDuration, "from_weeks", duration_from<U::Week>, "value">(),
+      static_method<kDuration, "from_months", duration_from<U::Month>, "value">(),
+      static_method<kDuration, "from_years", duration_from<U::Year>, "value">(),
+      // Without arguments.
+      method<kDuration, "as_milliseconds", duration_as_ms>(),
+      method<kDuration, "as_seconds", duration_as<U::Second>>(),
+      method<kDuration, "as_minutes", duration_as<U::Minute>>(),
+      method<kDuration, "as_hours", duration_as<U::Hour>>(),
+      method<kDuration, "as_days", duration_as<U::Day>>(),
+      method<kDuration, "as_weeks", duration_as<U::Week>>(),
+      method<kDuration, "as_months", duration_as<U::Month>>(),
+      method<kDuration, "as_years", duration_as<U::Year>>(),
+      method<kDuration, "negate", duration_negate>(),
+      method<kDuration, "abs", duration_abs>(),
+      // With arguments.
+      method<kDuration, "humanize", duration_humanize, "with_suffix">(),
+      method<kDuration, "add", duration_add, "other">(),
+      method<kDuration, "subtract", duration_subtract, "other">(),
+      {nullptr, nullptr, 0, nullptr},
+  };
+  return table;
+}
+
+PyObject* duration_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
+  return call_from_tuple<kDuration, "__new__", make_duration, "value", "unit">(args, kwargs);
+}
+
+// VarnelDuration(value, unit) called directly: the same binding as __new__,
+// without packing the arguments into a tuple first.
+PyObject* duration_vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+  return fastcall<kDuration, "__new__", make_duration, false, "value", "unit">(nullptr, args,
+                                                                              PyVectorcall_NARGS(nargsf), kwnames);
+}
+
+PyObject* duration_repr(PyObject* self) {
+  return text_to_py(repr(reinterpret_cast<DurationObject*>(self)->value));
+}
+
+void duration_dealloc(PyObject* self) {
+  PyTypeObject* tp = Py_TYPE(self);
+  PyObject_Free(self);
+  Py_DECREF(tp);
+}
+
+}  // namespace
+
+PyObject* new_duration(const Duration& d) {
+  DurationObject* obj = PyObject_New(DurationObject, duration_type);
+  if (obj != nullptr) obj->value = d;
+  return reinterpret_cast<PyObject*>(obj);
+}
+
+PyTypeObject* create_duration_type() {
+  static PyType_Slot slots[] = {
+      {Py_tp_new, reinterpret_cast<void*>(duration_new)},
+      {Py_tp_repr, reinterpret_cast<void*>(duration_repr)},
+      {Py_tp_dealloc, reinterpret_cast<void*>(duration_dealloc)},
+      {Py_tp_doc, const_cast<char*>("VarnelDuration(value, unit)\n--\n\n")},
+      {Py_tp_methods, method_table()},
+      {0, nullptr},
+  };
+  static PyType_Spec type_spec = {"builtins.VarnelDuration", sizeof(DurationObject), 0, kValueTypeFlags, slots};
+  return make_value_type<kDuration>(type_spec, method_table(), duration_vectorcall);
+}
+
+}  // namespace varnel::py

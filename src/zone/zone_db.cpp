@@ -1,0 +1,225 @@
+#include "zone/zone_db.h"
+
+#include <algorithm>
+
+#include "calendar/civil.h"
+#include "zone/posix_rule.h"
+#include "zone/zone_name_hash.h"
+#include "zone/zone_tables.h"
+
+namespace varnel::tz {
+
+namespace {
+
+using tables::ZoneBlock;
+
+// Instants are clamped to three days beyond the supported range: the answers
+// there are those of the nearest supported instant, and no intermediate value
+// (rule dates, year ends, instant minus offset) can come near overflow for
+// any int64 input.
+constexpr int64_t kLowest = (kMinDay - 3) * kSecondsPerDay;
+constexpr int64_t kHighest = (kMaxDay + 3) * kSecondsPerDay;
+
+constexpr int64_t clamp_instant(int64_t t) { return std::clamp(t, kLowest, kHighest); }
+
+// ZoneIds come from find_zone or utc_zone; any other value must not read
+// outside the tables, so the lookups check it.
+bool valid(ZoneId zone) { return zone < tables::kZoneCount; }
+
+// A zone's data block and its number in the block table.
+struct Block {
+  const ZoneBlock& b;
+  uint32_t id;
+};
+
+Block block_of(ZoneId zone) {
+  const uint32_t id = tables::kZoneBlock[zone];
+  return {tables::kBlocks[id], id};
+}
+
+// Number of transition times <= t, among n >= 1 ascending times: the search
+// halves the range without branches.
+size_t transitions_through(const int64_t* times, size_t n, int64_t t) {
+  const int64_t* base = times;
+  while (n > 1) {
+    const size_t half = n / 2;
+    base = base[half] <= t ? base + half : base;
+    n -= half;
+  }
+  return static_cast<size_t>(base - times) + (*base <= t);
+}
+
+// The same for the block's transitions (at least one); instants that the
+// transition index covers start from its count and step forward.
+[[gnu::always_inline]] inline size_t transitions_through(const Block& blk, int64_t t) {
+  const int64_t* times = tables::kTransitionTimes + blk.b.first_transition;
+  const size_t n = blk.b.transition_count;
+  const uint64_t rel = static_cast<uint64_t>(t) - static_cast<uint64_t>(tables::kIndexBase);
+  if (rel < (uint64_t{tables::kIndexBuckets} << tables::kIndexShift)) {
+    size_t i = tables::kTransitionIndex[blk.id * tables::kIndexBuckets + (rel >> tables::kIndexShift)];
+    while (i < n && times[i] <= t) ++i;
+    return i;
+  }
+  return transitions_through(times, n, t);
+}
+
+// Offsets of the period that begins at transition i - 1 (i == 0: the period
+// before the first transition).
+const Offsets& array_offsets(const ZoneBlock& b, size_t i) {
+  return tables::kTypes[b.first_type + (i == 0 ? 0 : tables::kTransitionTypes[b.first_transition + i - 1])];
+}
+
+// A period of the zone's history that contains instant t (a footer period
+// may be cut short where the year changes).
+Period period_at(const Block& blk, int64_t t) {
+  const ZoneBlock& b = blk.b;
+  const PosixRule& rule = tables::kRules[b.rule];
+  if (b.transition_count == 0) return rule_period_at(rule, t);
+
+  const int64_t* first = tables::kTransitionTimes + b.first_transition;
+  const size_t n = b.transition_count;
+  const size_t i = transitions_through(blk, t);
+  if (i == 0) return {array_offsets(b, 0), kTimeMin, *first};
+  if (i == n && rule.has_dst) {
+    // Past the expanded years: the footer rule, cut at the last transition.
+    Period p = rule_period_at(rule, t);
+    p.start = std::max(p.start, first[n - 1]);
+    return p;
+  }
+  return {array_offsets(b, i), first[i - 1], i == n ? kTimeMax : first[i]};
+}
+
+}  // namespace
+
+bool find_zone(std::string_view name, ZoneId* out) {
+  const size_t n = name.size();
+  if (n - 1 >= tables::kMaxNameLength) return false;  // empty (wraps around) or longer than any zone name
+  const NameHash h = name_hash(name);
+  const ZoneId zone = static_cast<ZoneId>(
+      name_slot(h.hash, tables::kHashDisplacement[name_bucket(h.hash)], tables::kZoneCount));
+  const tables::ZoneName& entry = tables::kZoneNames[zone];
+  if (entry.length != n) return false;
+  // The same words the hash read, against the padded name: a short name is
+  // one word, zero bytes included; a longer one ends in an overlapping word.
+  const char* p = name.data();
+  const char* q = tables::kNameChars + entry.first;
+  uint64_t diff = h.last ^ detail::load64(n < 8 ? q : q + n - 8);
+  for (size_t i = 0; i + 8 < n; i += 8) diff |= detail::load64(p + i) ^ detail::load64(q + i);
+  if (diff != 0) return false;
+  *out = zone;
+  return true;
+}
+
+std::string_view zone_name(ZoneId zone) {
+  if (!valid(zone)) return {};
+  const tables::ZoneName& entry = tables::kZoneNames[zone];
+  return {tables::kNameChars + entry.first, entry.length};
+}
+
+ZoneId utc_zone() { return tables::kUtcZone; }
+
+size_t zone_count() { return tables::kZoneCount; }
+
+namespace {
+
+// offsets_at past the last transition, or for a zone without transitions.
+[[gnu::noinline]] Offsets offsets_from_rule(const Block& blk, int64_t t) {
+  const size_t n = blk.b.transition_count;
+  if (n > 0 && !tables::kRules[blk.b.rule].has_dst) return array_offsets(blk.b, n);
+  return period_at(blk, t).offsets;
+}
+
+}  // namespace
+
+Offsets offsets_at(ZoneId zone, int64_t utc_seconds) {
+  if (!valid(zone)) return {};
+  const Block blk = block_of(zone);
+  const int64_t t = clamp_instant(utc_seconds);
+  const size_t n = blk.b.transition_count;
+  if (n > 0) [[likely]] {
+    // As period_at, without building the period.
+    const size_t i = transitions_through(blk, t);
+    if (i < n) [[likely]] return array_offsets(blk.b, i);
+  }
+  return offsets_from_rule(blk, t);
+}
+
+namespace {
+
+// local_candidates where the periods met reach past the expanded transitions
+// (or the zone has none): period by period through period_at.
+[[gnu::noinline]] LocalCandidates candidates_by_period(const Block& blk, int64_t local) {
+  LocalCandidates out;
+  const int64_t last_instant = local - blk.b.min_total;
+  Period p = period_at(blk, local - blk.b.max_total);
+  for (;;) {
+    const int64_t instant = local - p.offsets.total();
+    if (p.start <= instant && instant < p.end) {
+      // Real data never has three; should it, keep the first and the last.
+      if (out.count < 2) ++out.count;
+      out.cand[out.count - 1] = p.offsets;
+    }
+    if (p.end > last_instant) break;
+    const int64_t from = p.end;
+    p = period_at(blk, from);
+    p.start = from;  // a footer period may reach back before the last one's end
+  }
+  return out;
+}
+
+}  // namespace
+
+bool single_candidate(ZoneId zone, int64_t local_seconds, Offsets* out) {
+  if (!valid(zone)) return false;
+  const Block blk = block_of(zone);
+  const ZoneBlock& b = blk.b;
+  const size_t n = b.transition_count;
+  const PosixRule& rule = tables::kRules[b.rule];
+  if (n == 0) {
+    if (rule.has_dst) return false;
+    *out = rule.std;  // one offset for all time
+    return true;
+  }
+  // As local_candidates: the window of instants [local - max_total,
+  // local - min_total] must lie in the period that holds its start.
+  const int64_t local = clamp_instant(local_seconds);
+  const size_t i = transitions_through(blk, local - b.max_total);
+  const int64_t last_instant = local - b.min_total;
+  if (i < n ? last_instant >= tables::kTransitionTimes[b.first_transition + i] : rule.has_dst) return false;
+  *out = array_offsets(b, i);
+  return true;
+}
+
+LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds) {
+  if (!valid(zone)) return LocalCandidates{};
+  const Block blk = block_of(zone);
+  const ZoneBlock& b = blk.b;
+  const int64_t local = clamp_instant(local_seconds);
+
+  // The wall-clock time exists under offset o when the instant local - o lies
+  // in a period with offset o. Every offset lies in [min_total, max_total], so
+  // only the periods meeting [local - max_total, local - min_total] can
+  // qualify; walk them in time order. Periods are disjoint, so each matches
+  // with its own instant and the matches come out in time order.
+  const int64_t last_instant = local - b.min_total;
+  const size_t n = b.transition_count;
+  const int64_t* times = tables::kTransitionTimes + b.first_transition;
+  if (n > 0 && (last_instant < times[n - 1] || !tables::kRules[b.rule].has_dst)) [[likely]] {
+    // Every period met lies in the transition arrays: walk them by index.
+    // Period i runs from transition i - 1 to transition i.
+    LocalCandidates out;
+    for (size_t i = transitions_through(blk, local - b.max_total);; ++i) {
+      const Offsets& o = array_offsets(b, i);
+      const int64_t instant = local - o.total();
+      const int64_t end = i < n ? times[i] : kTimeMax;
+      if ((i == 0 || times[i - 1] <= instant) && instant < end) {
+        if (out.count < 2) ++out.count;
+        out.cand[out.count - 1] = o;
+      }
+      if (end > last_instant) return out;
+    }
+  }
+  return candidates_by_period(blk, local);
+}
+
+}  // namespace varnel::tz
