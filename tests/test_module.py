@@ -12,7 +12,8 @@ T = varneltime.varnel_time
 
 def test_namespace():
     assert varneltime.__doc__ == ""
-    assert varneltime.__all__ == ["varnel_duration", "varnel_time", "supported_units", "supported_locales"]
+    assert varneltime.__all__ == [
+        "varnel_duration", "varnel_time", "supported_units", "supported_locales", "supported_timezones"]
     assert not hasattr(varneltime, "VarnelTime")
     assert not hasattr(varneltime, "VarnelDuration")
     ns = {}

@@ -66,6 +66,13 @@ std::string error_message(const TimeError& e) {
       m = "Invalid format pattern: ";
       m.append(e.text).append(e.number != 0 ? " (unfinished directive \"" : " (unknown directive \"");
       return m.append(e.text2).append(e.number != 0 ? "\" at the end)" : "\")");
+    case ErrorKind::DatetimeRange:
+      return "Out of datetime range (years 1..9999 in UTC and local time): " + local_text(e.local) + " in " +
+             std::string(tz::zone_name(e.zone));
+    case ErrorKind::NaiveWithoutZone:
+      return "A naive datetime needs a timezone to be read in, got None";
+    case ErrorKind::UnnamedTzinfo:
+      return (m = "No IANA timezone name in tzinfo ").append(e.text).append("; pass a timezone");
   }
   return "Unknown error";
 }

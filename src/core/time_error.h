@@ -29,6 +29,10 @@ enum class ErrorKind : uint8_t {
   ArithmeticOverflow,
   NonexistentLocalTime,
   InvalidPattern,
+  // Conversions to and from the standard library's datetime.
+  DatetimeRange,        // a value whose UTC or local year lies outside 1..9999
+  NaiveWithoutZone,     // a naive datetime and no timezone to read it in
+  UnnamedTzinfo,        // an aware datetime whose tzinfo carries no IANA name, and no timezone
 };
 
 struct TimeError {
@@ -58,6 +62,13 @@ struct TimeError {
   static TimeError nonexistent(const DateTime& local, tz::ZoneId zone) {
     return {ErrorKind::NonexistentLocalTime, {}, {}, 0, local, zone};
   }
+  // `local` is the value's wall-clock reading in `zone`.
+  static TimeError datetime_range(const DateTime& local, tz::ZoneId zone) {
+    return {ErrorKind::DatetimeRange, {}, {}, 0, local, zone};
+  }
+  static TimeError naive_without_zone() { return {ErrorKind::NaiveWithoutZone}; }
+  // `tzinfo` is the tzinfo's repr.
+  static TimeError unnamed_tzinfo(std::string_view tzinfo) { return {ErrorKind::UnnamedTzinfo, tzinfo}; }
 };
 
 // The user-facing message of an error.

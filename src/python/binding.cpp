@@ -24,14 +24,13 @@ std::string quoted_list(const char* const* names, const Py_ssize_t* idx, Py_ssiz
   return out;
 }
 
-// The type's __name__: whatever follows the last dot of tp_name.
+}  // namespace
+
 const char* short_type_name(PyTypeObject* tp) {
   const char* name = tp->tp_name;
   const char* dot = std::strrchr(name, '.');
   return dot ? dot + 1 : name;
 }
-
-}  // namespace
 
 bool bind_args(const char* qualname, const char* const* names, Py_ssize_t n, PyObject* const* args,
                Py_ssize_t nargs, PyObject* kwnames, PyObject** out) {
@@ -142,16 +141,27 @@ bool load_text_slow(PyObject* o, std::string_view* out) {
 
 namespace {
 
+// "__module__", interned: a new name object per call would be kept by the
+// interpreter's type-lookup cache, which is keyed by the name object's address.
+// Made by module init, before any call can read it, and never released.
+PyObject* module_attr = nullptr;
+
+}  // namespace
+
+bool init_binding_names() {
+  module_attr = PyUnicode_InternFromString("__module__");
+  return module_attr != nullptr;
+}
+
+namespace {
+
 // NumPy's boolean scalar: a type named bool or bool_ of the module numpy.
 bool is_numpy_bool(PyTypeObject* tp) {
   const char* full = tp->tp_name;
   const char* name = short_type_name(tp);
   if (std::strcmp(name, "bool") != 0 && std::strcmp(name, "bool_") != 0) return false;
   if (name != full) return static_cast<size_t>(name - full) == 6 && std::strncmp(full, "numpy.", 6) == 0;
-  // An interned name: a new name object per call would be kept by the interpreter's
-  // type-lookup cache, which is keyed by the name object's address.
-  static PyObject* const module_attr = PyUnicode_InternFromString("__module__");
-  PyObject* mod = module_attr ? PyObject_GetAttr(reinterpret_cast<PyObject*>(tp), module_attr) : nullptr;
+  PyObject* mod = PyObject_GetAttr(reinterpret_cast<PyObject*>(tp), module_attr);
   if (mod == nullptr) {
     PyErr_Clear();
     return false;
@@ -186,6 +196,16 @@ bool SequenceHolder::take(PyObject* o) {
     return false;
   }
   if (!PySequence_Check(o)) return set_cast_error(o, "Sequence"), false;
+#ifdef Py_GIL_DISABLED
+  // Without the interpreter lock another thread may change a list while its
+  // items are read, and drop the last reference to an item whose text is in
+  // use: read a tuple of the items instead, copied as tuple(items) copies
+  // them (under the list's own lock).
+  if (PyList_Check(o)) {
+    held = PySequence_Tuple(o);
+    return held != nullptr;
+  }
+#endif
   // Lists and tuples are used in place; any other sequence is iterated once.
   held = PySequence_Fast(o, "the sequence cannot be iterated");
   return held != nullptr;
@@ -324,6 +344,23 @@ bool install_plain_static_methods(PyTypeObject* tp, const PyMethodDef* table, Py
   }
   PyType_Modified(tp);
   return true;
+}
+
+namespace {
+
+// __copy__ (no argument) and __deepcopy__ (the memo): nothing to copy. No
+// C++ code runs here, so these two need no wrapper of their own.
+PyObject* same_value(PyObject* self, PyObject*) {
+  Py_INCREF(self);
+  return self;
+}
+
+}  // namespace
+
+PyMethodDef copy_method() { return {"__copy__", same_value, METH_NOARGS, "__copy__($self)\n--\n\n"}; }
+
+PyMethodDef deepcopy_method() {
+  return {"__deepcopy__", same_value, METH_O, "__deepcopy__($self, memo)\n--\n\n"};
 }
 
 }  // namespace varnel::py

@@ -120,11 +120,18 @@ bool bind_args(const char* qualname, const char* const* names, Py_ssize_t n, PyO
 // original as __cause__; other exceptions are left as they are.
 void prefix_argument_error(const char* name);
 
+// The type's __name__: whatever follows the last dot of tp_name.
+const char* short_type_name(PyTypeObject* tp);
+
 // Sets TypeError "'<type name>' object cannot be cast as '<target>'".
 void set_cast_error(PyObject* obj, const char* target);
 
 // Raises a core error as ValueError.
 void raise_time_error(const TimeError& e);
+
+// Makes the names that the conversions look up; module init calls it once,
+// before any method can run.
+bool init_binding_names();
 
 bool load_int_slow(PyObject* o, int64_t* out);
 bool load_text_slow(PyObject* o, std::string_view* out);
@@ -274,6 +281,12 @@ struct Arg<IntList> {
 
 // ---------------------------------------------------------------- results
 
+// A result type that a binding file of its own converts: it specialises
+// ResultToPy<T> with `static PyObject* convert(const T&)`, declared before
+// the method table that returns it.
+template <class T>
+struct ResultToPy;
+
 template <class T>
 struct IsResult : std::false_type {};
 template <class T>
@@ -339,6 +352,8 @@ PyObject* to_py(const T& v) {
     return texts_to_py(v);
   } else if constexpr (std::is_same_v<T, TextColumn>) {
     return text_column_to_py(v);
+  } else if constexpr (requires { ResultToPy<T>::convert(v); }) {
+    return ResultToPy<T>::convert(v);
   } else {
     static_assert(sizeof(T) == 0, "no Python conversion for this result type");
   }
@@ -494,6 +509,10 @@ inline constexpr unsigned long kValueTypeFlags = Py_TPFLAGS_DEFAULT
                                                  | Py_TPFLAGS_IMMUTABLETYPE
 #endif
     ;
+
+// copy.copy(v) and copy.deepcopy(v) of an immutable value give v itself.
+PyMethodDef copy_method();
+PyMethodDef deepcopy_method();
 
 // Module-level function without arguments.
 template <Lit Name, auto Fn>

@@ -1,12 +1,20 @@
 // Module initialization: creates the two classes and the module functions.
 #include "core/unit.h"
+#include <atomic>
+
 #include "format/locale_packs.h"
 #include "python/binding.h"
+#include "python/datetime_interop.h"
+#include "zone/zone_list.h"
 
 namespace varnel::py {
 namespace {
 
-bool initialized = false;
+// 0: never initialized, 1: initializing, 2: done. Imports of one module are
+// serialised by the import system, but a second interpreter or a loader of
+// its own may call the init function from another thread: the exchange lets
+// exactly one call through.
+std::atomic<int> init_state{0};
 
 PyModuleDef module_def = {
     PyModuleDef_HEAD_INIT, "varneltime", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -62,19 +70,26 @@ bool rename_class(PyObject* module, const char* class_name, const char* public_n
   return ok;
 }
 
-PyObject* init_module() {
-  if (initialized) {
-    PyErr_SetString(PyExc_ImportError,
-                    "varneltime may only be initialized once per interpreter process");
-    return nullptr;
-  }
+PyObject* create_module() {
   PyObject* module = PyModule_Create2(&module_def, 1013);
   if (module == nullptr) return nullptr;
+#ifdef Py_GIL_DISABLED
+  // Safe without the interpreter lock: see docs/decisions/free-threading.md.
+  if (PyUnstable_Module_SetGIL(module, Py_MOD_GIL_NOT_USED) < 0) {
+    Py_DECREF(module);
+    return nullptr;
+  }
+#endif
 
   static PyMethodDef functions[] = {
       module_function<"supported_units", supported_units>(),
       module_function<"supported_locales", supported_locales>(),
+      module_function<"supported_timezones", tz::sorted_zone_names>(),
   };
+  if (!init_binding_names() || !init_datetime_names()) {
+    Py_DECREF(module);
+    return nullptr;
+  }
 
   duration_type = create_duration_type();
   if (duration_type) Py_INCREF(duration_type);  // kept for the life of the process
@@ -91,7 +106,18 @@ PyObject* init_module() {
     Py_DECREF(module);
     return nullptr;
   }
-  initialized = true;
+  return module;
+}
+
+PyObject* init_module() {
+  int expected = 0;
+  if (!init_state.compare_exchange_strong(expected, 1)) {
+    PyErr_SetString(PyExc_ImportError,
+                    "varneltime may only be initialized once per interpreter process");
+    return nullptr;
+  }
+  PyObject* module = create_module();
+  init_state.store(module != nullptr ? 2 : 0);  // a failed import may be tried again
   return module;
 }
 

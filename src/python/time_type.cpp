@@ -15,7 +15,9 @@
 #include "parse/pattern_parse.h"
 #include "format/render.h"
 #include "python/binding.h"
+#include "python/datetime_interop.h"
 #include "parse/constructors.h"
+#include "parse/datetime_fields.h"
 
 namespace varnel::py {
 namespace {
@@ -32,6 +34,17 @@ Result<std::array<int64_t, 7>> time_to_array(const Time& t) { return to_array(t)
 Result<int64_t> time_utc_offset(const Time& t) { return utc_offset(t); }
 Result<bool> time_is_dst(const Time& t) { return is_dst(t); }
 Result<Time> time_to_timezone(const Time& t, std::string_view timezone) { return to_timezone(t, timezone); }
+
+// format(t, spec) and f"{t:spec}": an empty spec is str(t), any other a
+// format() pattern, with its errors.
+Result<InlineText> time_format_spec(const Time& t, std::string_view spec) {
+  if (!spec.empty()) return format_time(t, spec);
+  InlineText text;
+  text.heap = repr(t);
+  text.size = text.heap.size();
+  text.on_heap = true;
+  return text;
+}
 
 auto& method_table() {
   static PyMethodDef table[] = {
@@ -50,6 +63,7 @@ auto& method_table() {
       static_method<kTime, "from_array", time_from_array, "components", "timezone">(),
       static_method<kTime, "from_unix_ms", time_from_unix_ms, "unix_ms", "timezone">(),
       static_method<kTime, "from_unix", time_from_unix, "unix_seconds", "timezone">(),
+      static_method<kTime, "from_datetime", time_from_datetime, "dt", "timezone">(),
       static_method<kTime, "duration", make_duration, "value", "unit">(),
       static_method<kTime, "min", compare_min, "first", "second">(),
       static_method<kTime, "max", compare_max, "first", "second">(),
@@ -60,6 +74,7 @@ auto& method_table() {
       method<kTime, "value_of", time_unix_ms>(),
       method<kTime, "timezone", time_zone_name>(),
       method<kTime, "to_array", time_to_array>(),
+      method<kTime, "to_datetime", datetime_parts>(),
       method<kTime, "utc_offset", time_utc_offset>(),
       method<kTime, "is_utc", time_is_utc>(),
       method<kTime, "is_dst", time_is_dst>(),
@@ -139,6 +154,10 @@ auto& method_table() {
                  "- otherwise: YYYY-MM-DD HH:mm",
                  calendar_phrase, "reference", "locale">(),
       method<kTime, "clamp", compare_clamp, "start", "end">(),
+      // Python protocols.
+      method<kTime, "__format__", time_format_spec, "format_spec">(),
+      copy_method(),
+      deepcopy_method(),
       {nullptr, nullptr, 0, nullptr},
   };
   return table;
