@@ -135,7 +135,7 @@ def test_second_initialization_raises_import_error():
 
 
 TIME_METHODS = """now parse parse_format parse_batch parse_format_batch format_batch from_array from_unix_ms from_unix
-duration min max to_iso unix_ms unix value_of timezone to_array utc_offset is_utc is_dst is_valid days_in_month
+from_datetime duration min max to_iso unix_ms unix value_of timezone to_array to_datetime utc_offset is_utc is_dst is_valid days_in_month
 is_leap_year year month date day hour minute second millisecond day_of_year quarter iso_weekday iso_week
 iso_week_year week_of_year week weeks_in_year iso_weeks_in_year days_in_year is_today is_yesterday is_tomorrow
 clone_time format format_locale to_timezone add add_duration subtract subtract_duration start_of end_of diff get set
@@ -145,7 +145,7 @@ is_after_unit is_same_unit is_same_or_before_unit is_same_or_after_unit is_betwe
 calendar clamp""".split()
 
 STATIC_METHODS = """now parse parse_format parse_batch parse_format_batch format_batch from_array from_unix_ms from_unix
-duration min max from_milliseconds from_seconds from_minutes from_hours from_days from_weeks from_months
+from_datetime duration min max from_milliseconds from_seconds from_minutes from_hours from_days from_weeks from_months
 from_years""".split()
 
 DURATION_METHODS = """from_milliseconds from_seconds from_minutes from_hours from_days from_weeks from_months from_years
