@@ -1,11 +1,26 @@
 """Threads: eight threads share the same values and call a mix of methods for two seconds;
-every result equals the one computed on a single thread beforehand."""
+every result equals the one computed on a single thread beforehand.
+
+On a free-threaded interpreter (3.13t and later) these run truly in parallel;
+the tests marked `free_threaded` check what only such an interpreter can show
+and are skipped, with the reason, everywhere else."""
+import copy
+import os
 import random
+import subprocess
 import sys
+import sysconfig
 import threading
 import time
+from datetime import datetime, timezone
+
+import pytest
 
 import varneltime
+
+FREE_THREADED = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
+free_threaded = pytest.mark.skipif(
+    not FREE_THREADED, reason="needs a free-threaded CPython build (3.13t or later); this interpreter has the GIL")
 
 T = varneltime.varnel_time
 D = varneltime.varnel_duration
@@ -48,6 +63,14 @@ def calls():
     for d in DURATIONS:
         out += [d.as_days, d.negate, d.abs, lambda d=d: d.humanize(True), lambda d=d: d.add(DURATIONS[0]), lambda d=d: repr(d)]
     out.append(lambda: T.parse_format_batch(["05/03/2024", "06/03/2024"], "DD/MM/YYYY", "Europe/Paris"))
+    # The conversions to and from the rest of Python.
+    aware = datetime(2024, 11, 3, 5, 30, 0, 123456, tzinfo=timezone.utc)
+    for t in SHARED[:3]:
+        out += [t.to_datetime, lambda t=t: T.from_datetime(t.to_datetime(), None), lambda t=t: f"{t:dddd HH:mm:ss.SSS}",
+                lambda t=t: copy.deepcopy([t])[0] is t]
+    out += [varneltime.supported_timezones, lambda: T.from_datetime(aware, "America/New_York"),
+            lambda: T.from_datetime(aware.replace(tzinfo=None, hour=1, fold=1), "America/New_York"),
+            lambda: T.from_unix_ms(-8334601228800000, None).to_datetime()]
     return out
 
 
@@ -97,3 +120,63 @@ def test_threads_agree_with_one_thread():
         sys.setswitchinterval(old)
     assert not failures, failures[:5]
     assert len(counts) == 8 and min(counts) > 0
+
+
+def run_threads(count, target):
+    old = sys.getswitchinterval()
+    sys.setswitchinterval(1e-5)
+    try:
+        threads = [threading.Thread(target=target, args=(k,)) for k in range(count)]
+        for th in threads:
+            th.start()
+        for th in threads:
+            th.join()
+    finally:
+        sys.setswitchinterval(old)
+
+
+def test_lists_changed_by_other_threads_while_batch_calls_read_them():
+    # Without the interpreter lock a list may change while a batch call reads
+    # it: every call must see some state of the list, never freed items.
+    texts = [f"2024-01-{d:02}T10:30:00Z" for d in range(1, 29)]
+    valid = {T.parse(x, None).unix_ms() for x in texts}
+    shared = list(texts)
+    millis = sorted(valid)
+    numbers = list(millis)
+    deadline = time.monotonic() + 1.5
+    failures = []
+
+    def worker(k):
+        rng = random.Random(k)
+        while time.monotonic() < deadline:
+            try:
+                if k % 2:  # writers: replace, grow and shrink
+                    try:
+                        shared[rng.randrange(40)] = "".join(rng.choice(texts))  # a new str object
+                    except IndexError:
+                        pass
+                    shared.append(rng.choice(texts))
+                    del shared[: max(len(shared) - 40, 0)]
+                    numbers.append(rng.choice(millis))
+                    del numbers[: max(len(numbers) - 40, 0)]
+                else:
+                    got = T.parse_batch(shared, None)
+                    if not set(got) <= valid:
+                        failures.append(got)
+                    T.format_batch(numbers, "YYYY-MM-DD", None, None)
+            except Exception as e:  # noqa: BLE001 - every failure is reported
+                failures.append(repr(e))
+
+    run_threads(6, worker)
+    assert not failures, failures[:3]
+
+
+@free_threaded
+def test_import_leaves_the_gil_off():
+    code = "import sys, varneltime; print(sys._is_gil_enabled())"
+    # The interpreter warns (an error here) and turns the lock back on when it
+    # imports a module that does not declare itself safe without it.
+    env = {k: v for k, v in os.environ.items() if k != "PYTHON_GIL"}
+    out = subprocess.run([sys.executable, "-W", "error::RuntimeWarning", "-c", code],
+                         capture_output=True, text=True, check=True, env=env)
+    assert out.stdout == "False\n", out.stderr
