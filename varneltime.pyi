@@ -9,9 +9,10 @@ argument types are ``TypeError``, integers beyond 64 bits ``OverflowError``.
 """
 
 from collections.abc import Sequence
-from typing import SupportsIndex, final
+from datetime import datetime
+from typing import Any, SupportsIndex, final
 
-__all__ = ["varnel_duration", "varnel_time", "supported_units", "supported_locales"]
+__all__ = ["varnel_duration", "varnel_time", "supported_units", "supported_locales", "supported_timezones"]
 
 @final
 class varnel_duration:
@@ -95,6 +96,12 @@ class varnel_duration:
 
     def subtract(self, other: varnel_duration) -> varnel_duration:
         """This length minus ``other``."""
+    # Python protocols. format(d, "") is str(d); any other spec raises TypeError.
+    def __copy__(self) -> varnel_duration:
+        """The duration itself: values are immutable."""
+
+    def __deepcopy__(self, memo: dict[int, Any], /) -> varnel_duration:
+        """The duration itself: values are immutable."""
 
 @final
 class varnel_time:
@@ -149,6 +156,18 @@ class varnel_time:
         """The instant ``unix_seconds`` seconds after 1970-01-01T00:00:00Z."""
 
     @staticmethod
+    def from_datetime(dt: datetime, timezone: str | None) -> varnel_time:
+        """The instant of a ``datetime.datetime`` (or subclass), read in ``timezone``.
+
+        An aware ``dt`` gives its own instant; with ``timezone`` None the zone is
+        the one its tzinfo names (a ``ZoneInfo`` key, ``timezone.utc``, pytz
+        and dateutil zones), and a tzinfo with no IANA name is a ValueError. A
+        naive ``dt`` is wall-clock time in ``timezone`` (required): a skipped
+        time moves forward, ``fold=1`` picks the later of a repeated time.
+        Microseconds below the millisecond drop to the earlier instant.
+        """
+
+    @staticmethod
     def duration(value: SupportsIndex, unit: str | None) -> varnel_duration:
         """The same as ``varnel_duration(value, unit)``."""
 
@@ -177,6 +196,10 @@ class varnel_time:
 
     def to_array(self) -> list[int]:
         """The wall clock as [year, month0, date, hour, minute, second, millisecond]."""
+
+    def to_datetime(self) -> datetime:
+        """An aware ``datetime.datetime`` for the same instant, in ``zoneinfo.ZoneInfo(timezone)``
+        (``datetime.timezone.utc`` for "UTC"); ValueError outside the years 1..9999."""
 
     def utc_offset(self) -> int:
         """The zone's total offset at this instant in minutes east of UTC."""
@@ -387,9 +410,21 @@ class varnel_time:
 
     def clamp(self, start: varnel_time, end: varnel_time) -> varnel_time:
         """A copy of this value, or of the nearer bound when it lies outside them (bounds in either order)."""
+    # Python protocols.
+    def __format__(self, format_spec: str) -> str:
+        """f"{t:YYYY-MM-DD}" is ``t.format("YYYY-MM-DD")``; an empty spec gives ``str(t)``."""
+
+    def __copy__(self) -> varnel_time:
+        """The value itself: values are immutable."""
+
+    def __deepcopy__(self, memo: dict[int, Any], /) -> varnel_time:
+        """The value itself: values are immutable."""
 
 def supported_units() -> list[str]:
     """The nine unit names, millisecond to year."""
 
 def supported_locales() -> list[str]:
     """The locale codes: ["en", "fr", "es", "de", "pt"]."""
+
+def supported_timezones() -> list[str]:
+    """Every zone name of the built-in database (the pinned tzdata release), sorted."""

@@ -141,3 +141,4 @@ def test_typed_example_runs():
     assert out[:3] == ["Monday 11 March 09:00", "Tuesday 12 March 09:00", "Wednesday 13 March 09:00"]
     assert out[3] == "['Fri 8 Mar 03:00', 'Mon 11 Mar 09:00']"
     assert out[4] == "3 hours apart; later 2024-03-08T12:00:00.000+01:00; between True; Today at 09:00"
+    assert out[6] == "Saturday 09:00 Europe/Paris True True"

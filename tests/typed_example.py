@@ -7,7 +7,9 @@ a stub that accepted one of them would fail the check.
 """
 from __future__ import annotations
 
+import copy
 from collections.abc import Sequence
+from datetime import datetime, timedelta
 
 import varneltime
 from varneltime import varnel_duration, varnel_time
@@ -55,6 +57,8 @@ def refused(t: varnel_time, d: varnel_duration) -> None:
     t.now(None)  # static: reachable from an instance too
     t.year() + "x"  # type: ignore[operator]
     varneltime.VarnelTime  # type: ignore[attr-defined]
+    T.from_datetime("2024-01-01", None)  # type: ignore[arg-type]
+    t.to_datetime().key  # type: ignore[attr-defined]
 
 
 def main() -> None:
@@ -64,6 +68,10 @@ def main() -> None:
     print(column_in_zone(["2024-03-08 09:00", "2024-03-11T14:00:00"], "Europe/Paris", "America/New_York", None))
     print(summary(start, start.add(3, "hours")))
     print(varneltime.supported_units()[-1], varneltime.supported_locales()[0], T.now(None).is_utc())
+    when: datetime = start.to_datetime()
+    back: varnel_time = T.from_datetime(when + timedelta(days=1), None)
+    zones: list[str] = varneltime.supported_timezones()
+    print(f"{back:dddd HH:mm}", when.tzinfo, "Europe/Paris" in zones, copy.deepcopy(back) is back)
 
 
 if __name__ == "__main__":

@@ -360,7 +360,7 @@ PyObject* same_value(PyObject* self, PyObject*) {
 PyMethodDef copy_method() { return {"__copy__", same_value, METH_NOARGS, "__copy__($self)\n--\n\n"}; }
 
 PyMethodDef deepcopy_method() {
-  return {"__deepcopy__", same_value, METH_O, "__deepcopy__($self, memo)\n--\n\n"};
+  return {"__deepcopy__", same_value, METH_O, "__deepcopy__($self, memo, /)\n--\n\n"};
 }
 
 }  // namespace varnel::py
