@@ -142,3 +142,35 @@ def test_typed_example_runs():
     assert out[3] == "['Fri 8 Mar 03:00', 'Mon 11 Mar 09:00']"
     assert out[4] == "3 hours apart; later 2024-03-08T12:00:00.000+01:00; between True; Today at 09:00"
     assert out[6] == "Saturday 09:00 Europe/Paris True True"
+
+
+# ---------------------------------------------------------------- inbox_times
+
+
+@pytest.mark.parametrize("zone", ["Europe/Paris", "America/Los_Angeles", "Asia/Kathmandu"])
+def test_inbox_times_match_zoneinfo(zone):
+    import email.utils
+    zoneinfo.reset_tzpath(to=[])
+    out = run("inbox_times.py", "--zone", zone).stdout.splitlines()
+    assert out[0] == f"Inbox on the clock of {zone}:"
+    rows = [re.fullmatch(r"  (.{26})  .*\((.*)\)", line).groups() for line in out[1:6]]
+    received = [email.utils.parsedate_to_datetime(header) for _, header in rows]
+    assert received == sorted(received, reverse=True)
+    def offset(d):
+        z = d.strftime("%z")
+        return z[:3] + ":" + z[3:]
+
+    for (shown, _), when in zip(rows, received):
+        local = when.astimezone(zoneinfo.ZoneInfo(zone))
+        assert shown == local.strftime("%a %d %b %H:%M:%S ") + offset(local)
+    newest = received[0].astimezone(zoneinfo.ZoneInfo(zone))
+    assert out[6] == f"Newest as a datetime: {newest!r}"
+    snoozed = (newest.replace(tzinfo=None) + timedelta(days=1)).replace(tzinfo=newest.tzinfo)  # wall-clock day
+    assert out[7] == ("Archived copy holds the same value: True; "
+                      f"snoozed a day: {snoozed:%Y-%m-%d %H:%M} {offset(snoozed)}")
+
+
+def test_inbox_times_suggests_zone_names():
+    done = run("inbox_times.py", "--zone", "Europe/Pari", check=False)
+    assert done.returncode == 1 and done.stdout == ""
+    assert done.stderr.startswith("Unknown zone 'Europe/Pari'; did you mean: Europe/Paris, ")
