@@ -87,6 +87,20 @@ def key(fn):
     return ("value", r)
 
 
+def run_threads(count, target):
+    """Runs target(0) ... target(count - 1) on threads of their own, switching as often as the interpreter allows."""
+    old = sys.getswitchinterval()
+    sys.setswitchinterval(1e-5)
+    try:
+        threads = [threading.Thread(target=target, args=(k,)) for k in range(count)]
+        for th in threads:
+            th.start()
+        for th in threads:
+            th.join()
+    finally:
+        sys.setswitchinterval(old)
+
+
 def test_threads_agree_with_one_thread():
     work = calls()
     expected = [key(fn) for fn in work]
@@ -108,31 +122,9 @@ def test_threads_agree_with_one_thread():
                 n += 1
         counts.append(n)
 
-    old = sys.getswitchinterval()
-    sys.setswitchinterval(1e-5)  # switch threads as often as the interpreter allows
-    try:
-        threads = [threading.Thread(target=worker, args=(k,)) for k in range(8)]
-        for th in threads:
-            th.start()
-        for th in threads:
-            th.join()
-    finally:
-        sys.setswitchinterval(old)
+    run_threads(8, worker)
     assert not failures, failures[:5]
     assert len(counts) == 8 and min(counts) > 0
-
-
-def run_threads(count, target):
-    old = sys.getswitchinterval()
-    sys.setswitchinterval(1e-5)
-    try:
-        threads = [threading.Thread(target=target, args=(k,)) for k in range(count)]
-        for th in threads:
-            th.start()
-        for th in threads:
-            th.join()
-    finally:
-        sys.setswitchinterval(old)
 
 
 def test_lists_changed_by_other_threads_while_batch_calls_read_them():
