@@ -6,11 +6,14 @@ A call that leaks one object or one small C++ allocation per call shows up as a 
 over a thousand calls; one-off growth (free lists, interned strings, caches of the
 interpreter) settles during the warm-up rounds.
 """
+import copy
 import ctypes
 import gc
 import os
 import sys
 import tracemalloc
+from datetime import datetime, timedelta, timezone
+from zoneinfo import ZoneInfo
 
 import pytest
 
@@ -25,6 +28,9 @@ A = T.parse("2024-03-05T14:30:07.042Z", "America/New_York")
 B = T.parse("2023-11-03T01:30:00-04:00", "Europe/Paris")
 EDGE = T.from_unix_ms(8210266876799999, None)
 DUR = D(90, "minute")
+AWARE = datetime(2024, 11, 3, 1, 30, 0, 123456, fold=1, tzinfo=ZoneInfo("America/New_York"))
+NAIVE = AWARE.replace(tzinfo=None)
+FIXED = AWARE.replace(tzinfo=timezone(timedelta(hours=-5)))
 
 
 class Index:
@@ -189,6 +195,24 @@ def api_calls():
         "parse_format bad": lambda: T.parse_format("2024-03-05 14:30 extra", "YYYY-MM-DD HH:mm", None),
         "parse_format_batch": lambda: T.parse_format_batch(["05/03/2024"] * 3, "DD/MM/YYYY", "Europe/Paris"),
         "parse_format_batch bad": lambda: T.parse_format_batch(["2024-01-01", "bad"], "YYYY-MM-DD", None),
+        # The rest of Python.
+        "to_datetime": s.to_datetime,
+        "to_datetime utc": T.from_unix_ms(0, None).to_datetime,
+        "to_datetime out of range": EDGE.to_datetime,
+        "from_datetime aware": lambda: T.from_datetime(AWARE, None),
+        "from_datetime naive": lambda: T.from_datetime(NAIVE, "America/New_York"),
+        "from_datetime no name": lambda: T.from_datetime(FIXED, None),
+        "from_datetime no zone": lambda: T.from_datetime(NAIVE, None),
+        "from_datetime bad zone": lambda: T.from_datetime(AWARE, "Mars/Base"),
+        "from_datetime wrong": lambda: T.from_datetime(NAIVE.date(), None),
+        "format spec": lambda: format(s, "YYYY-MM-DD HH:mm"),
+        "format spec empty": lambda: format(s, ""),
+        "format spec bad": lambda: format(s, "%"),
+        "D format spec bad": lambda: format(DUR, "HH"),
+        "copy": lambda: copy.copy(s),
+        "deepcopy": lambda: copy.deepcopy(s),
+        "D deepcopy": lambda: copy.deepcopy(DUR),
+        "supported_timezones": varneltime.supported_timezones,
     }
     return sorted(calls.items())
 
