@@ -559,6 +559,45 @@ def test_start_and_end_around_uneven_and_long_jumps(text, zone, unit, start, end
     assert (t.start_of(unit).to_iso(), t.end_of(unit).to_iso()) == (start, end)
 
 
+UNITS_ABOVE_MS = ["second", "minute", "hour", "day", "week", "month", "quarter", "year"]
+
+
+def unit_of_wall(t, unit):
+    """Which unit of the wall clock t reads in: the fields that name it."""
+    y, m0, d, hh, mm, ss, _ = t.to_array()
+    if unit == "week":
+        day = datetime(y, m0 + 1, d)
+        return (day - timedelta(days=(day.weekday() + 1) % 7)).date()  # its Sunday
+    if unit == "quarter":
+        return (y, m0 // 3)
+    return (y, m0, d, hh, mm, ss)[: {"year": 1, "month": 2, "day": 3, "hour": 4, "minute": 5, "second": 6}[unit]]
+
+
+def forward_jumps(zone):
+    """UTC seconds of every change of the zone at which its clock jumps forward."""
+    from test_zones import zi_offsets, zone_transitions
+    tz = ZoneInfo(zone)
+    return [t for t in zone_transitions(zone) if zi_offsets(tz, t)[0] > zi_offsets(tz, t - 1)[0]]
+
+
+def distinct_zones():
+    from test_zones import DISTINCT_ZONES
+    return DISTINCT_ZONES
+
+
+@pytest.mark.parametrize("zone", distinct_zones())
+def test_start_and_end_bracket_the_value_around_every_forward_jump(zone):
+    # The last millisecond before each jump, and instants in the first minute after it.
+    for jump in forward_jumps(zone):
+        for ms in (jump * 1000 - 1, jump * 1000, jump * 1000 + 10_000, jump * 1000 + 59_999):
+            t = T.from_unix_ms(ms, zone)
+            for unit in UNITS_ABOVE_MS:
+                start, end = t.start_of(unit), t.end_of(unit)
+                assert start.unix_ms() <= ms <= end.unix_ms(), (zone, t, unit, start, end)
+                assert unit_of_wall(start, unit) == unit_of_wall(t, unit) == unit_of_wall(end, unit), (
+                    zone, t, unit, start, end)
+
+
 def test_start_end_unit_errors():
     t = T.parse("2024-05-15T10:00:00Z", None)
     with pytest.raises(ValueError, match="^Invalid unit: date"):
