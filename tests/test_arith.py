@@ -531,12 +531,71 @@ def test_start_of_local_day_outside_the_range():
     assert T.from_unix_ms(MAX_MS, "Asia/Kolkata").start_of("ms").unix_ms() == MAX_MS
 
 
-def test_start_of_a_day_skipped_entirely():
-    # Apia skipped 2011-12-30; 2011-12-29 cannot end at its next midnight.
-    t = local("2011-12-29T12:00:00", "Pacific/Apia")
-    assert t.start_of("day").to_iso() == "2011-12-29T00:00:00.000-10:00"
-    with pytest.raises(ValueError, match="^Local time 2011-12-30 00:00:00 does not exist in timezone Pacific/Apia$"):
-        t.end_of("day")
+# Where a clock change ends between whole minutes, or skips more than three
+# hours, the unit starts at the change that carried the wall clock into it and
+# ends just before the change that carries it out.
+@pytest.mark.parametrize("text, zone, unit, start, end", [
+    # Monrovia's clock jumped from 00:00:00 to 00:44:30 at 00:44:30Z.
+    ("1972-01-07T00:44:40Z", "Africa/Monrovia", "minute", "1972-01-07T00:44:30.000Z", "1972-01-07T00:44:59.999Z"),
+    ("1972-01-07T00:44:40Z", "Africa/Monrovia", "hour", "1972-01-07T00:44:30.000Z", "1972-01-07T00:59:59.999Z"),
+    ("1972-01-07T00:44:40Z", "Africa/Monrovia", "day", "1972-01-07T00:44:30.000Z", "1972-01-07T23:59:59.999Z"),
+    ("1972-01-07T00:44:40Z", "Africa/Monrovia", "week", "1972-01-02T00:00:00.000-00:45", "1972-01-08T23:59:59.999Z"),
+    # Kiritimati skipped 1994-12-31 and Apia 2011-12-30 whole.
+    ("1994-12-30T12:00:00", "Pacific/Kiritimati", "day", "1994-12-30T00:00:00.000-10:00",
+     "1994-12-30T23:59:59.999-10:00"),
+    ("1994-12-30T12:00:00", "Pacific/Kiritimati", "week", "1994-12-25T00:00:00.000-10:00",
+     "1994-12-30T23:59:59.999-10:00"),
+    ("2011-12-29T12:00:00", "Pacific/Apia", "day", "2011-12-29T00:00:00.000-10:00", "2011-12-29T23:59:59.999-10:00"),
+    # Palmer's midnight was skipped: the day starts at 01:00 and ends at its own 23:59:59.999.
+    ("1993-10-10T12:00:00", "Antarctica/Palmer", "day", "1993-10-10T01:00:00.000-03:00",
+     "1993-10-10T23:59:59.999-03:00"),
+    # Davis began at 1957-01-13T00:00Z, its clock going from 00:00 to 07:00: a
+    # week whose Sunday start lies seven hours inside the jump.
+    ("1957-01-13T12:00:00", "Antarctica/Davis", "week", "1957-01-13T07:00:00.000+07:00",
+     "1957-01-19T23:59:59.999+07:00"),
+])
+def test_start_and_end_around_uneven_and_long_jumps(text, zone, unit, start, end):
+    t = T.parse(text, zone)
+    assert (t.start_of(unit).to_iso(), t.end_of(unit).to_iso()) == (start, end)
+
+
+UNITS_ABOVE_MS = ["second", "minute", "hour", "day", "week", "month", "quarter", "year"]
+
+
+def unit_of_wall(t, unit):
+    """Which unit of the wall clock t reads in: the fields that name it."""
+    y, m0, d, hh, mm, ss, _ = t.to_array()
+    if unit == "week":
+        day = datetime(y, m0 + 1, d)
+        return (day - timedelta(days=(day.weekday() + 1) % 7)).date()  # its Sunday
+    if unit == "quarter":
+        return (y, m0 // 3)
+    return (y, m0, d, hh, mm, ss)[: {"year": 1, "month": 2, "day": 3, "hour": 4, "minute": 5, "second": 6}[unit]]
+
+
+def forward_jumps(zone):
+    """UTC seconds of every change of the zone at which its clock jumps forward."""
+    from test_zones import zi_offsets, zone_transitions
+    tz = ZoneInfo(zone)
+    return [t for t in zone_transitions(zone) if zi_offsets(tz, t)[0] > zi_offsets(tz, t - 1)[0]]
+
+
+def distinct_zones():
+    from test_zones import DISTINCT_ZONES
+    return DISTINCT_ZONES
+
+
+@pytest.mark.parametrize("zone", distinct_zones())
+def test_start_and_end_bracket_the_value_around_every_forward_jump(zone):
+    # The last millisecond before each jump, and instants in the first minute after it.
+    for jump in forward_jumps(zone):
+        for ms in (jump * 1000 - 1, jump * 1000, jump * 1000 + 10_000, jump * 1000 + 59_999):
+            t = T.from_unix_ms(ms, zone)
+            for unit in UNITS_ABOVE_MS:
+                start, end = t.start_of(unit), t.end_of(unit)
+                assert start.unix_ms() <= ms <= end.unix_ms(), (zone, t, unit, start, end)
+                assert unit_of_wall(start, unit) == unit_of_wall(t, unit) == unit_of_wall(end, unit), (
+                    zone, t, unit, start, end)
 
 
 def test_start_end_unit_errors():

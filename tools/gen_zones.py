@@ -499,7 +499,7 @@ namespace varnel::tz::tables {{
 
 const uint32_t kZoneCount = {len(names)};
 static_assert(kMaxNameLength >= {max(len(n) for n in names)}, "a zone name is longer than find_zone reads");
-const ZoneId kUtcZone = {ids["UTC"]};
+const uint16_t kUtcSlot = {ids["UTC"]};
 
 static_assert(kHashSeed == {HASH_SEED:#x}u && kHashMultiplier == {HASH_MULTIPLIER:#x}u && kHashBucketBits == {HASH_BUCKET_BITS} &&
               kSlotMultiplier == {SLOT_MULTIPLIER:#x}u);

@@ -119,6 +119,10 @@ namespace detail {
 
 }  // namespace detail
 
+// days_from_civil(y, m, 1) without the checks, for a month 1..12 of a year
+// within the supported range (the readers of fixed-width text use it).
+constexpr int64_t month_start_days(int64_t y, int m) { return detail::fast_month_start(y, m); }
+
 constexpr int64_t days_from_civil(int64_t y, int m, int d) {
   if (detail::fast_year(y) && m >= 1 && m <= 12) [[likely]]
     return detail::fast_month_start(y, m) + (d - 1);

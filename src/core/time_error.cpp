@@ -1,33 +1,26 @@
 #include "core/time_error.h"
 
-#include <cstdio>
+#include "core/unreachable.h"
+#include "text/digits.h"
 
 namespace varnel {
 namespace {
 
-void append_padded(std::string& out, int64_t v, int width) {
-  char buf[24];
-  int n = std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(v));
-  out.append(buf, static_cast<size_t>(n));
-}
-
 // "2011-12-30 12:00:00" (plus ".mmm" when the millisecond is not zero); years
 // outside 0..9999 carry an explicit sign: "+10000", "-0001".
 std::string local_text(const DateTime& t) {
-  std::string out;
-  if (t.year >= 0 && t.year <= 9999) {
-    append_padded(out, t.year, 4);
-  } else {
-    out += t.year < 0 ? '-' : '+';
-    append_padded(out, t.year < 0 ? -t.year : t.year, 4);
+  char buf[48];
+  char* p = text::put_iso_year(buf, t.year);
+  *p++ = '-'; p = text::put_two_digits(p, static_cast<uint32_t>(t.month));
+  *p++ = '-'; p = text::put_two_digits(p, static_cast<uint32_t>(t.day));
+  *p++ = ' '; p = text::put_two_digits(p, static_cast<uint32_t>(t.hour));
+  *p++ = ':'; p = text::put_two_digits(p, static_cast<uint32_t>(t.minute));
+  *p++ = ':'; p = text::put_two_digits(p, static_cast<uint32_t>(t.second));
+  if (t.ms != 0) {
+    *p++ = '.';
+    p = text::put_padded(p, static_cast<uint64_t>(t.ms), 3);
   }
-  out += '-'; append_padded(out, t.month, 2);
-  out += '-'; append_padded(out, t.day, 2);
-  out += ' '; append_padded(out, t.hour, 2);
-  out += ':'; append_padded(out, t.minute, 2);
-  out += ':'; append_padded(out, t.second, 2);
-  if (t.ms != 0) { out += '.'; append_padded(out, t.ms, 3); }
-  return out;
+  return std::string(buf, static_cast<size_t>(p - buf));
 }
 
 }  // namespace
@@ -61,20 +54,20 @@ std::string error_message(const TimeError& e) {
       return "Date arithmetic overflow";
     case ErrorKind::NonexistentLocalTime:
       return "Local time " + local_text(e.local) + " does not exist in timezone " +
-             std::string(tz::zone_name(e.zone));
+             std::string(tz::zone_name(*e.zone));
     case ErrorKind::InvalidPattern:
       m = "Invalid format pattern: ";
       m.append(e.text).append(e.number != 0 ? " (unfinished directive \"" : " (unknown directive \"");
       return m.append(e.text2).append(e.number != 0 ? "\" at the end)" : "\")");
     case ErrorKind::DatetimeRange:
       return "Out of datetime range (years 1..9999 in UTC and local time): " + local_text(e.local) + " in " +
-             std::string(tz::zone_name(e.zone));
+             std::string(tz::zone_name(*e.zone));
     case ErrorKind::NaiveWithoutZone:
       return "A naive datetime needs a timezone to be read in, got None";
     case ErrorKind::UnnamedTzinfo:
       return (m = "No IANA timezone name in tzinfo ").append(e.text).append("; pass a timezone");
   }
-  return "Unknown error";
+  unreachable();  // every kind is a case above
 }
 
 }  // namespace varnel

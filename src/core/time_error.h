@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -41,7 +42,7 @@ struct TimeError {
   std::string_view text2{};  // pattern of a parse-by-pattern failure, or the directive of InvalidPattern
   int64_t number = 0;        // timestamp, item count for InvalidComponents, 1 for an unfinished directive
   DateTime local{};          // wall-clock time asked for (NonexistentLocalTime)
-  tz::ZoneId zone = 0;       // zone of NonexistentLocalTime
+  std::optional<tz::ZoneId> zone{};  // zone of NonexistentLocalTime
 
   static TimeError with_text(ErrorKind k, std::string_view t) { return {k, t}; }
   static TimeError invalid_timezone(std::string_view t) { return {ErrorKind::InvalidTimezone, t}; }
@@ -93,7 +94,6 @@ class [[nodiscard]] Result {
   ~Result() { if (ok_) value_.~T(); }
 
   explicit operator bool() const { return ok_; }
-  bool ok() const { return ok_; }
   T& operator*() { return value_; }
   const T& operator*() const { return value_; }
   T* operator->() { return &value_; }
@@ -107,9 +107,5 @@ class [[nodiscard]] Result {
     TimeError error_;
   };
 };
-
-// Status: success or a TimeError, for operations without a value.
-struct Ok {};
-using Status = Result<Ok>;
 
 }  // namespace varnel

@@ -5,9 +5,10 @@
 // zone name is always the database's spelling. For example
 //   Time{1719835200000, <Europe/Paris>}  reads as 2024-07-01T14:00:00.000+02:00.
 //
-// Reading always goes instant -> local_reading(); every wall-clock result goes
-// back through resolve_local(), which picks the earlier instant in an overlap
-// and moves forward by whole minutes out of a gap.
+// Reading always goes through the wall clock of the value's own zone
+// (core/wall_clock.h); every wall-clock result goes back through the resolver
+// (core/resolve.h), which picks the earlier instant in an overlap and moves
+// forward by whole minutes out of a gap.
 #pragma once
 
 #include <array>
@@ -45,26 +46,9 @@ inline Result<tz::ZoneId> parse_zone(OptText text) {
   return parse_zone(*text);
 }
 
+// The wall-clock date-time of a value and its offsets, as reads and renders
+// need them (see core/wall_clock.h for the same reading as one integer).
 Result<LocalReading> local_reading(const Time& t);
-// Wall-clock date-time in `zone` -> UTC milliseconds.
-Result<int64_t> resolve_local(tz::ZoneId zone, const DateTime& local);
-
-// The same for a wall-clock time given as milliseconds since 1970-01-01 00:00
-// on the local clock ("wall ms"), with the whole answer: `earlier` is
-// resolve_local's result (a repeated time gives its earlier instant; a skipped
-// one moves forward by whole minutes, at most 180, before failing with the
-// nonexistent-local-time error); `later` is the second instant of a repeated
-// time (equal to `earlier` otherwise); `moved` tells that the time fell into a gap.
-struct ResolvedWall {
-  int64_t earlier;
-  int64_t later;
-  bool moved;
-};
-Result<ResolvedWall> resolve_wall_ms(tz::ZoneId zone, int64_t wall);
-
-// Adds a signed number of milliseconds to a wall-clock date-time, failing when
-// the sum leaves int64 or the result leaves the supported years.
-Result<DateTime> shift_local(const DateTime& local, int64_t delta_ms);
 
 // Writes the RFC 3339 text of a reading (at most 32 bytes) and returns its length.
 size_t write_rfc3339(const LocalReading& r, char* out);

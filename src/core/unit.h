@@ -18,6 +18,21 @@ enum class TimeUnit : uint8_t { Millisecond, Second, Minute, Hour, Day, Week, Mo
 inline constexpr std::string_view kUnitNames[9] = {"millisecond", "second", "minute", "hour", "day",
                                                    "week",        "month",  "quarter", "year"};
 
+// Length of each unit in milliseconds, on the time line: exact up to a week
+// (a day is always 24 hours here); a month is the average Gregorian month,
+// 30.436875 days, a quarter three of those, a year 365.2425 days. Durations
+// and differences use these; calendar arithmetic moves days and months on
+// the wall clock instead.
+inline constexpr int64_t kUnitMs[9] = {
+    1, 1000, 60000, 3600000, 86400000, 604800000, 2629746000, 7889238000, 31556952000,
+};
+
+constexpr int64_t unit_ms(TimeUnit u) { return kUnitMs[static_cast<int>(u)]; }
+
+// Whether a unit moves the UTC instant by a fixed length (millisecond to
+// hour) rather than the calendar date on the wall clock (day and larger).
+constexpr bool on_time_line(TimeUnit u) { return u <= TimeUnit::Hour; }
+
 // The unit a caller's text names, if any (trimmed, ASCII letters compared
 // without case). Returns in a register; parse_unit below is inline around it
 // so that callers build no Result on the usual path.

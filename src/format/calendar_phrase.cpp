@@ -1,20 +1,20 @@
 #include "format/calendar_phrase.h"
 
+#include "calendar/clock.h"
 #include "format/locale_packs.h"
 #include "format/locale_render.h"
-#include "calendar/clock.h"
 
 namespace varnel {
 
-Result<std::string> calendar_phrase(const Time& self, std::optional<Time> reference, OptText locale) {
+Result<std::string> calendar_phrase(const Time& t, std::optional<Time> reference, OptText locale) {
   const auto pack_result = lookup_locale(locale);
   if (!pack_result) return pack_result.error();
   const LocalePack& pack = **pack_result;
 
-  const auto own = local_reading(self);
+  const auto own = local_reading(t);
   if (!own) return own.error();
   const int64_t ref_ms = reference ? reference->utc_ms : clock_now_ms();
-  const auto ref = local_reading(Time{ref_ms, self.zone});
+  const auto ref = local_reading(Time{ref_ms, t.zone});
   if (!ref) return ref.error();
 
   const int64_t days = own->local.days() - ref->local.days();

@@ -16,7 +16,7 @@
 namespace varnel {
 
 // `reference` None means the current instant. The locale is checked first,
-// then self is read, then the reference (on self's wall clock).
-Result<std::string> calendar_phrase(const Time& self, std::optional<Time> reference, OptText locale);
+// then t is read, then the reference (on t's wall clock).
+Result<std::string> calendar_phrase(const Time& t, std::optional<Time> reference, OptText locale);
 
 }  // namespace varnel

@@ -86,8 +86,6 @@ inline constexpr TokenRow kTokenRows[17] = {
     {"a", "%P", Directive::MeridiemLower},
 };
 
-namespace detail {
-
 // What a byte of the pattern may start: plain text, a token (the rows whose
 // token is made of this letter: consecutive in the table, longest first), or
 // a white-space character.
@@ -113,9 +111,7 @@ constexpr ByteTable make_byte_table() {
   return t;
 }
 
-inline constexpr ByteTable kBytes = make_byte_table();
-
-}  // namespace detail
+inline constexpr ByteTable kPatternBytes = make_byte_table();
 
 // Streams the directive string of `pattern` in order, as pieces:
 //   sink.text(byte, source, blank)  a byte of the caller's own text, from
@@ -133,7 +129,7 @@ void convert_pattern(std::string_view pattern, Sink& sink) {
   size_t i = 0;
   while (i < n) {
     const auto c = static_cast<unsigned char>(pattern[i]);
-    const detail::ByteClass bc = detail::kBytes.at[c];
+    const ByteClass bc = kPatternBytes.at[c];
     if (bc.rows == 0) {
       const size_t blank = bc.maybe_space ? text::space_at(pattern, i) : 0;
       if (blank != 0) {

@@ -2,14 +2,14 @@
 
 #include <utility>
 
+#include "core/wall_clock.h"
 #include "format/locale_packs.h"
 #include "format/locale_render.h"
-#include "calendar/civil.h"
 
 namespace varnel {
 
-Result<std::string> format_locale(const Time& self, std::string_view pattern, OptText locale) {
-  const auto reading = local_reading(self);
+Result<std::string> format_locale(const Time& t, std::string_view pattern, OptText locale) {
+  const auto reading = local_reading(t);
   if (!reading) return reading.error();
   const auto pack = lookup_locale(locale);
   if (!pack) return pack.error();
@@ -23,14 +23,14 @@ Result<TextColumn> format_batch(std::span<const int64_t> unix_millis, std::strin
   const auto pack = lookup_locale(locale);
   if (!pack) return pack.error();
 
-  // Every value is checked before anything is rendered. Zone offsets stay
-  // well within a day, so only values near the ends of the range can have a
-  // local date outside it; those get a full reading.
+  // Every value is checked before anything is rendered: the first whose
+  // local date leaves the supported years fails the call. Zone offsets stay
+  // well within a day, so only values near the ends of the range can.
   constexpr int64_t kSafeLow = kMinMs + 2 * kMsPerDay;
   constexpr int64_t kSafeHigh = kMaxMs - 2 * kMsPerDay;
   for (const int64_t ms : unix_millis) {
     if (ms >= kSafeLow && ms <= kSafeHigh) continue;
-    const auto reading = local_reading(Time{ms, *zone});
+    const auto reading = read_wall_clock(Time{ms, *zone});
     if (!reading) return reading.error();
   }
 
@@ -41,11 +41,8 @@ Result<TextColumn> format_batch(std::span<const int64_t> unix_millis, std::strin
   column.ascii = compiled.ascii_output();
   column.write = [compiled = std::move(compiled), values = unix_millis, zone = *zone, pack = *pack,
                   reader = LocaleFieldReader()](size_t i, char* out) mutable -> size_t {
-    // As local_reading reads Time{values[i], zone}; the range was checked above.
-    const int64_t secs = floor_div(values[i], kMsPerSecond);
-    const int ms = static_cast<int>(values[i] - secs * kMsPerSecond);
-    const int32_t offset = tz::offsets_at(zone, secs).total();
-    return compiled.render(reader.read(secs + offset, ms, offset), *pack, out);
+    // Read once above without failing, so this reading succeeds.
+    return compiled.render(reader.read(*read_wall_clock(Time{values[i], zone})), *pack, out);
   };
   return column;
 }

@@ -15,8 +15,8 @@
 
 namespace varnel {
 
-// Reads self on its own wall clock first, then looks up the locale.
-Result<std::string> format_locale(const Time& self, std::string_view pattern, OptText locale);
+// Reads t on its own wall clock first, then looks up the locale.
+Result<std::string> format_locale(const Time& t, std::string_view pattern, OptText locale);
 
 // Resolves the zone (None is UTC), then the locale, then checks every value in
 // order: the first whose local date leaves the supported range fails the whole

@@ -1,5 +1,6 @@
 #include "format/locale_packs.h"
 
+#include "format/english_names.h"
 #include "text/trim.h"
 
 namespace varnel {
@@ -7,11 +8,10 @@ namespace varnel {
 constexpr std::array<LocalePack, 5> kLocalePacks = {{
     {
         "en",
-        {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
-         "November", "December"},
-        {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
-        {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
-        {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"},
+        std::to_array(english::kMonthNames),
+        std::to_array(english::kMonthAbbrevs),
+        std::to_array(english::kWeekdayNames),
+        std::to_array(english::kWeekdayAbbrevs),
         "Today",
         "Tomorrow",
         "Yesterday",

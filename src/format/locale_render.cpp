@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "calendar/civil.h"
-#include "text/inline_text.h"
+#include "text/digits.h"
 #include "text/trim.h"
 #include "core/unreachable.h"
 
@@ -126,7 +126,8 @@ Scanned scan(std::string_view p, size_t i) {
   }
 }
 
-char* put2(char* p, int v) { return put_two_digits(p, static_cast<unsigned>(v)); }
+using text::put_padded;
+using text::put_two_digits;
 
 // 0..99 without a leading zero.
 char* put_short(char* p, int v) {
@@ -135,8 +136,9 @@ char* put_short(char* p, int v) {
   return p;
 }
 
-// Zero-padded to four characters, a minus sign counting as one: "0999", "-001".
-// Years 0..9999 are written in line; others here.
+// Zero-padded to four characters, a minus sign counting as one: "0999", "-001"
+// (the locale token language's own form; ISO texts write "-0001"). Years
+// 0..9999 are written in line; others here.
 [[gnu::noinline]] char* put_year4_wide(char* p, int64_t y) {
   if (y < 0) {
     *p++ = '-';
@@ -157,7 +159,7 @@ char* put_offset(char* p, int32_t offset_s, bool colon) {
   const uint32_t a = static_cast<uint32_t>(minutes < 0 ? -minutes : minutes);
   p = put_padded(p, a / 60, 2);
   if (colon) *p++ = ':';
-  return put2(p, static_cast<int>(a % 60));
+  return put_two_digits(p, static_cast<int>(a % 60));
 }
 
 [[gnu::always_inline]] inline char* emit(LocaleToken k, const LocaleFields& f, const LocalePack& pack, char* p) {
@@ -167,21 +169,21 @@ char* put_offset(char* p, int32_t offset_s, bool colon) {
     case LocaleToken::Year4:
       if (static_cast<uint64_t>(f.year) <= 9999) [[likely]] {
         const unsigned u = static_cast<unsigned>(f.year);
-        return put2(put2(p, static_cast<int>(u / 100)), static_cast<int>(u % 100));
+        return put_two_digits(put_two_digits(p, static_cast<int>(u / 100)), static_cast<int>(u % 100));
       }
       return put_year4_wide(p, f.year);
     case LocaleToken::Year2:
-      return put2(p, static_cast<int>(floor_mod(f.year, 100)));
+      return put_two_digits(p, static_cast<int>(floor_mod(f.year, 100)));
     case LocaleToken::MonthName:
       return put_text(p, pack.month_names[f.month - 1]);
     case LocaleToken::MonthShort:
       return put_text(p, pack.month_names_short[f.month - 1]);
     case LocaleToken::Month2:
-      return put2(p, f.month);
+      return put_two_digits(p, f.month);
     case LocaleToken::Month1:
       return put_short(p, f.month);
     case LocaleToken::Day2:
-      return put2(p, f.day);
+      return put_two_digits(p, f.day);
     case LocaleToken::Day1:
       return put_short(p, f.day);
     case LocaleToken::WeekdayName:
@@ -189,24 +191,24 @@ char* put_offset(char* p, int32_t offset_s, bool colon) {
     case LocaleToken::WeekdayShort:
       return put_text(p, pack.weekday_names_short[f.weekday]);
     case LocaleToken::Hour2:
-      return put2(p, f.hour);
+      return put_two_digits(p, f.hour);
     case LocaleToken::Hour1:
       return put_short(p, f.hour);
     case LocaleToken::Hour12_2:
-      return put2(p, f.hour % 12 == 0 ? 12 : f.hour % 12);
+      return put_two_digits(p, f.hour % 12 == 0 ? 12 : f.hour % 12);
     case LocaleToken::Hour12_1:
       return put_short(p, f.hour % 12 == 0 ? 12 : f.hour % 12);
     case LocaleToken::Minute2:
-      return put2(p, f.minute);
+      return put_two_digits(p, f.minute);
     case LocaleToken::Minute1:
       return put_short(p, f.minute);
     case LocaleToken::Second2:
-      return put2(p, f.second);
+      return put_two_digits(p, f.second);
     case LocaleToken::Second1:
       return put_short(p, f.second);
     case LocaleToken::Millis3:
       *p++ = static_cast<char>('0' + f.ms / 100);
-      return put2(p, f.ms % 100);
+      return put_two_digits(p, f.ms % 100);
     case LocaleToken::OffsetCompact:
       return put_offset(p, f.offset_s, false);
     case LocaleToken::OffsetColon:
@@ -229,18 +231,17 @@ LocaleFields locale_fields(const LocalReading& r) {
   return {d.year, d.month, d.day, weekday_from_days(d.days()), d.hour, d.minute, d.second, d.ms, r.offsets.total()};
 }
 
-LocaleFields LocaleFieldReader::read(int64_t local_seconds, int ms, int32_t offset_s) {
-  // Unsigned division from a day-aligned origin below every supported date.
-  constexpr int64_t kOrigin = (kMinDay - 2) * kSecondsPerDay;
-  const uint64_t rel = static_cast<uint64_t>(local_seconds - kOrigin);
-  const int64_t days = static_cast<int64_t>(rel / kSecondsPerDay) + (kMinDay - 2);
-  const int sod = static_cast<int>(rel % kSecondsPerDay);
+LocaleFields LocaleFieldReader::read(const WallReading& r) {
+  const int64_t days = r.wall.days();
+  const uint32_t ms_of_day = r.wall.ms_of_day();
   if (days != days_) {
     days_ = days;
     date_ = civil_from_days(days);
     weekday_ = weekday_from_days(days);
   }
-  return {date_.year, date_.month, date_.day, weekday_, sod / 3600, sod / 60 % 60, sod % 60, ms, offset_s};
+  const int sod = static_cast<int>(ms_of_day / kMsPerSecond);
+  return {date_.year, date_.month, date_.day, weekday_, sod / 3600, sod / 60 % 60, sod % 60,
+          static_cast<int>(ms_of_day % kMsPerSecond), r.offsets.total()};
 }
 
 std::string render_locale_pattern(const LocalReading& reading, std::string_view pattern, const LocalePack& pack) {

@@ -19,9 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "format/locale_packs.h"
 #include "calendar/civil.h"
 #include "core/time_value.h"
+#include "core/wall_clock.h"
+#include "format/locale_packs.h"
 
 namespace varnel {
 
@@ -35,13 +36,11 @@ struct LocaleFields {
 
 LocaleFields locale_fields(const LocalReading& reading);
 
-// The fields of seconds since 1970-01-01T00:00 on the local clock, as
-// local_reading forms them (the caller has checked the range). Remembers the
-// date of the last day read, so a run of values on one day shares one
-// calendar conversion.
+// The fields of a wall-clock reading. Remembers the date of the last day
+// read, so a run of values on one day shares one calendar conversion.
 class LocaleFieldReader {
  public:
-  LocaleFields read(int64_t local_seconds, int ms, int32_t offset_s);
+  LocaleFields read(const WallReading& reading);
 
  private:
   int64_t days_ = INT64_MIN;

@@ -5,10 +5,15 @@
 #include "format/english_names.h"
 #include "core/time_error.h"
 #include "core/unreachable.h"
+#include "text/digits.h"
 
 namespace varnel {
 namespace fmt {
 namespace {
+
+using text::put_iso_year;
+using text::put_padded;
+using text::put_two_digits;
 
 // Output of one item is at most this long ("September", "+262142", "-05:00").
 constexpr size_t kMaxItemOutput = 16;
@@ -19,8 +24,6 @@ constexpr size_t kNameBlock = 16;
 // advance: a padded name block, or the longest item plus a run's leftover letters.
 constexpr size_t kItemRoom = kNameBlock;
 static_assert(kItemRoom >= kMaxItemOutput);
-
-char* put2(char* p, int v) { return put_two_digits(p, static_cast<unsigned>(v)); }
 
 // English names, each padded to a whole block so that one fixed-size copy
 // writes it; the caller moves on by `size` only.
@@ -54,16 +57,6 @@ char* put_name(char* p, const PaddedName& name) {
   return p + name.size;
 }
 
-// Years 0..9999 in four digits; others with a sign and at least four digits.
-char* put_year(char* p, int64_t year) {
-  if (static_cast<uint64_t>(year) <= 9999) [[likely]] {
-    const unsigned y = static_cast<unsigned>(year);
-    return put2(put2(p, static_cast<int>(y / 100)), static_cast<int>(y % 100));
-  }
-  *p++ = year < 0 ? '-' : '+';
-  return put_padded(p, static_cast<uint64_t>(year < 0 ? -year : year), 4);
-}
-
 // The offset rounded to the whole minute, halves away from zero; the sign
 // follows the unrounded offset ("+" for zero).
 char* put_offset(char* p, int32_t total_s, bool colon) {
@@ -72,7 +65,7 @@ char* put_offset(char* p, int32_t total_s, bool colon) {
   const int64_t minutes = (abs_s + 30) / 60;
   p = put_padded(p, static_cast<uint64_t>(minutes / 60), 2);
   if (colon) *p++ = ':';
-  return put2(p, static_cast<int>(minutes % 60));
+  return put_two_digits(p, static_cast<int>(minutes % 60));
 }
 
 // Writes one directive and returns the end of its output. Weekdays and the
@@ -82,23 +75,23 @@ char* put_offset(char* p, int32_t total_s, bool colon) {
   switch (d) {
     case Directive::Literal:
     case Directive::Blank: return p;  // written by the caller
-    case Directive::Year: return put_year(p, t.year);
-    case Directive::Year2: return put2(p, static_cast<int>(floor_mod(t.year, 100)));
+    case Directive::Year: return put_iso_year(p, t.year);
+    case Directive::Year2: return put_two_digits(p, static_cast<int>(floor_mod(t.year, 100)));
     case Directive::MonthName: return put_name(p, kMonthNames.at[t.month - 1]);
     case Directive::MonthAbbrev: return put_name(p, kMonthAbbrevs.at[t.month - 1]);
-    case Directive::Month: return put2(p, t.month);
-    case Directive::Day: return put2(p, t.day);
+    case Directive::Month: return put_two_digits(p, t.month);
+    case Directive::Day: return put_two_digits(p, t.day);
     case Directive::DaySpace:
       *p++ = t.day < 10 ? ' ' : static_cast<char>('0' + t.day / 10);
       *p++ = static_cast<char>('0' + t.day % 10);
       return p;
-    case Directive::Hour24: return put2(p, t.hour);
-    case Directive::Hour12: return put2(p, t.hour % 12 == 0 ? 12 : t.hour % 12);
-    case Directive::Minute: return put2(p, t.minute);
-    case Directive::Second: return put2(p, t.second);
+    case Directive::Hour24: return put_two_digits(p, t.hour);
+    case Directive::Hour12: return put_two_digits(p, t.hour % 12 == 0 ? 12 : t.hour % 12);
+    case Directive::Minute: return put_two_digits(p, t.minute);
+    case Directive::Second: return put_two_digits(p, t.second);
     case Directive::Millis:
       *p++ = static_cast<char>('0' + t.ms / 100);
-      return put2(p, t.ms % 100);
+      return put_two_digits(p, t.ms % 100);
     case Directive::WeekdayName: return put_name(p, kWeekdayNames.at[weekday_from_days(t.days())]);
     case Directive::WeekdayAbbrev: return put_name(p, kWeekdayAbbrevs.at[weekday_from_days(t.days())]);
     case Directive::Offset: return put_offset(p, reading.offsets.total(), false);
@@ -141,7 +134,7 @@ struct ByteRules {
 constexpr ByteRules make_byte_rules() {
   ByteRules t{};
   for (unsigned c = 0; c < 256; ++c) {
-    const detail::ByteClass bc = detail::kBytes.at[c];
+    const ByteClass bc = kPatternBytes.at[c];
     size_t previous = 5;
     for (uint8_t r = bc.first_row; r < bc.first_row + bc.rows; ++r) {
       const size_t len = kTokenRows[r].token.size();
@@ -175,7 +168,7 @@ struct Sink {
 // convert_pattern splits it: the letter's rows longest first, each as often as
 // it fits, then the leftover letters as text.
 [[gnu::noinline]] char* put_run(char c, size_t run, const LocalReading& reading, char* p, Sink& sink) {
-  const detail::ByteClass bc = detail::kBytes.at[static_cast<unsigned char>(c)];
+  const ByteClass bc = kPatternBytes.at[static_cast<unsigned char>(c)];
   for (uint8_t r = bc.first_row; r < bc.first_row + bc.rows; ++r) {
     for (const size_t len = kTokenRows[r].token.size(); run >= len; run -= len)
       p = put_directive(kTokenRows[r].d, reading, sink.room(p));

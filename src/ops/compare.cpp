@@ -1,8 +1,9 @@
 #include "ops/compare.h"
 
-#include "ops/add.h"
-#include "ops/start_end.h"
 #include "calendar/clock.h"
+#include "core/unreachable.h"
+#include "core/wall_clock.h"
+#include "ops/start_end.h"
 
 namespace varnel {
 namespace {
@@ -17,13 +18,13 @@ bool holds(Order op, int64_t a, int64_t b) {
     case Order::SameOrBefore: return a <= b;
     case Order::SameOrAfter: return a >= b;
   }
-  return false;
+  unreachable();  // every order is a case above
 }
 
-Result<bool> grain_test(Order op, const Time& self, const Time& other, std::string_view unit_text) {
+Result<bool> grain_test(Order op, const Time& t, const Time& other, std::string_view unit_text) {
   auto unit = parse_unit(unit_text);
   if (!unit) return unit.error();
-  auto s = start_of_unit(self, *unit);
+  auto s = start_of_unit(t, *unit);
   if (!s) return s.error();
   auto o = start_of_unit(other, *unit);
   if (!o) return o.error();
@@ -32,35 +33,35 @@ Result<bool> grain_test(Order op, const Time& self, const Time& other, std::stri
 
 }  // namespace
 
-bool compare_is_before(const Time& self, const Time& other) { return self.utc_ms < other.utc_ms; }
-bool compare_is_after(const Time& self, const Time& other) { return self.utc_ms > other.utc_ms; }
-bool compare_is_same(const Time& self, const Time& other) { return self.utc_ms == other.utc_ms; }
-bool compare_is_same_or_before(const Time& self, const Time& other) { return self.utc_ms <= other.utc_ms; }
-bool compare_is_same_or_after(const Time& self, const Time& other) { return self.utc_ms >= other.utc_ms; }
+bool is_before(const Time& t, const Time& other) { return t.utc_ms < other.utc_ms; }
+bool is_after(const Time& t, const Time& other) { return t.utc_ms > other.utc_ms; }
+bool is_same(const Time& t, const Time& other) { return t.utc_ms == other.utc_ms; }
+bool is_same_or_before(const Time& t, const Time& other) { return t.utc_ms <= other.utc_ms; }
+bool is_same_or_after(const Time& t, const Time& other) { return t.utc_ms >= other.utc_ms; }
 
-Result<bool> compare_is_before_unit(const Time& self, const Time& other, std::string_view unit) {
-  return grain_test(Order::Before, self, other, unit);
+Result<bool> is_before_unit(const Time& t, const Time& other, std::string_view unit) {
+  return grain_test(Order::Before, t, other, unit);
 }
-Result<bool> compare_is_after_unit(const Time& self, const Time& other, std::string_view unit) {
-  return grain_test(Order::After, self, other, unit);
+Result<bool> is_after_unit(const Time& t, const Time& other, std::string_view unit) {
+  return grain_test(Order::After, t, other, unit);
 }
-Result<bool> compare_is_same_unit(const Time& self, const Time& other, std::string_view unit) {
-  return grain_test(Order::Same, self, other, unit);
+Result<bool> is_same_unit(const Time& t, const Time& other, std::string_view unit) {
+  return grain_test(Order::Same, t, other, unit);
 }
-Result<bool> compare_is_same_or_before_unit(const Time& self, const Time& other, std::string_view unit) {
-  return grain_test(Order::SameOrBefore, self, other, unit);
+Result<bool> is_same_or_before_unit(const Time& t, const Time& other, std::string_view unit) {
+  return grain_test(Order::SameOrBefore, t, other, unit);
 }
-Result<bool> compare_is_same_or_after_unit(const Time& self, const Time& other, std::string_view unit) {
-  return grain_test(Order::SameOrAfter, self, other, unit);
+Result<bool> is_same_or_after_unit(const Time& t, const Time& other, std::string_view unit) {
+  return grain_test(Order::SameOrAfter, t, other, unit);
 }
 
-Result<bool> compare_is_between(const Time& self, const Time& start, const Time& end, OptText unit,
+Result<bool> is_between(const Time& t, const Time& start, const Time& end, OptText unit,
                                 OptText inclusivity) {
-  int64_t s = self.utc_ms, a = start.utc_ms, b = end.utc_ms;
+  int64_t s = t.utc_ms, a = start.utc_ms, b = end.utc_ms;
   if (unit) {
     auto u = parse_unit(*unit);
     if (!u) return u.error();
-    auto ss = start_of_unit(self, *u);
+    auto ss = start_of_unit(t, *u);
     if (!ss) return ss.error();
     auto sa = start_of_unit(start, *u);
     if (!sa) return sa.error();
@@ -81,35 +82,36 @@ Result<bool> compare_is_between(const Time& self, const Time& start, const Time&
   return (with_start ? s >= a : s > a) && (with_end ? s <= b : s < b);
 }
 
-Time compare_min(const Time& first, const Time& second) {
+Time earliest(const Time& first, const Time& second) {
   return second.utc_ms < first.utc_ms ? second : first;
 }
 
-Time compare_max(const Time& first, const Time& second) {
+Time latest(const Time& first, const Time& second) {
   return first.utc_ms < second.utc_ms ? second : first;
 }
 
-Time compare_clamp(const Time& self, const Time& start, const Time& end) {
+Time clamp_between(const Time& t, const Time& start, const Time& end) {
   const Time& lower = end.utc_ms < start.utc_ms ? end : start;
   const Time& upper = end.utc_ms > start.utc_ms ? end : start;
-  if (self.utc_ms < lower.utc_ms) return lower;
-  if (self.utc_ms > upper.utc_ms) return upper;
-  return self;
+  if (t.utc_ms < lower.utc_ms) return lower;
+  if (t.utc_ms > upper.utc_ms) return upper;
+  return t;
 }
 
 Result<bool> local_day_offset_test(const Time& t, int64_t offset_days) {
-  auto today = wall_ms(Time{clock_now_ms(), t.zone});
-  if (!today) return today.error();
+  // Both readings are of the local date; one outside the supported years is an overflow.
+  auto today = wall_clock(Time{clock_now_ms(), t.zone});
+  if (!today) return TimeError::overflow();
   int64_t wanted;
-  if (__builtin_add_overflow(floor_div(*today, kMsPerDay), offset_days, &wanted) || !day_in_range(wanted))
+  if (__builtin_add_overflow(today->days(), offset_days, &wanted) || !day_in_range(wanted))
     return TimeError::overflow();
-  auto local = wall_ms(t);
-  if (!local) return local.error();
-  return floor_div(*local, kMsPerDay) == wanted;
+  auto local = wall_clock(t);
+  if (!local) return TimeError::overflow();
+  return local->days() == wanted;
 }
 
-Result<bool> compare_is_today(const Time& self) { return local_day_offset_test(self, 0); }
-Result<bool> compare_is_yesterday(const Time& self) { return local_day_offset_test(self, -1); }
-Result<bool> compare_is_tomorrow(const Time& self) { return local_day_offset_test(self, 1); }
+Result<bool> is_today(const Time& t) { return local_day_offset_test(t, 0); }
+Result<bool> is_yesterday(const Time& t) { return local_day_offset_test(t, -1); }
+Result<bool> is_tomorrow(const Time& t) { return local_day_offset_test(t, 1); }
 
 }  // namespace varnel

@@ -10,40 +10,40 @@
 
 #include <string_view>
 
-#include "core/unit.h"
 #include "core/time_value.h"
+#include "core/unit.h"
 
 namespace varnel {
 
-bool compare_is_before(const Time& self, const Time& other);
-bool compare_is_after(const Time& self, const Time& other);
-bool compare_is_same(const Time& self, const Time& other);
-bool compare_is_same_or_before(const Time& self, const Time& other);
-bool compare_is_same_or_after(const Time& self, const Time& other);
+bool is_before(const Time& t, const Time& other);
+bool is_after(const Time& t, const Time& other);
+bool is_same(const Time& t, const Time& other);
+bool is_same_or_before(const Time& t, const Time& other);
+bool is_same_or_after(const Time& t, const Time& other);
 
-Result<bool> compare_is_before_unit(const Time& self, const Time& other, std::string_view unit);
-Result<bool> compare_is_after_unit(const Time& self, const Time& other, std::string_view unit);
-Result<bool> compare_is_same_unit(const Time& self, const Time& other, std::string_view unit);
-Result<bool> compare_is_same_or_before_unit(const Time& self, const Time& other, std::string_view unit);
-Result<bool> compare_is_same_or_after_unit(const Time& self, const Time& other, std::string_view unit);
+Result<bool> is_before_unit(const Time& t, const Time& other, std::string_view unit);
+Result<bool> is_after_unit(const Time& t, const Time& other, std::string_view unit);
+Result<bool> is_same_unit(const Time& t, const Time& other, std::string_view unit);
+Result<bool> is_same_or_before_unit(const Time& t, const Time& other, std::string_view unit);
+Result<bool> is_same_or_after_unit(const Time& t, const Time& other, std::string_view unit);
 
 // Inclusivity: "()" (the default, for None), "(]", "[)" or "[]"; "[" / "]"
 // include the start / end bound. With a unit, each value is first brought to
 // the start of its unit; the bounds are never reordered.
-Result<bool> compare_is_between(const Time& self, const Time& start, const Time& end, OptText unit,
+Result<bool> is_between(const Time& t, const Time& start, const Time& end, OptText unit,
                                 OptText inclusivity);
 
 // Copies of the earlier / later value; ties give `first`.
-Time compare_min(const Time& first, const Time& second);
-Time compare_max(const Time& first, const Time& second);
+Time earliest(const Time& first, const Time& second);
+Time latest(const Time& first, const Time& second);
 // The value limited to the bounds, given in either order; equal bounds act as `start`.
-Time compare_clamp(const Time& self, const Time& start, const Time& end);
+Time clamp_between(const Time& t, const Time& start, const Time& end);
 
 // Whether the value's local date is today's local date (in its own zone) moved
 // by `offset_days`; the clock is read once.
 Result<bool> local_day_offset_test(const Time& t, int64_t offset_days);
-Result<bool> compare_is_today(const Time& self);
-Result<bool> compare_is_yesterday(const Time& self);
-Result<bool> compare_is_tomorrow(const Time& self);
+Result<bool> is_today(const Time& t);
+Result<bool> is_yesterday(const Time& t);
+Result<bool> is_tomorrow(const Time& t);
 
 }  // namespace varnel

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "ops/add.h"
+#include "calendar/months.h"
+#include "core/resolve.h"
+#include "core/unreachable.h"
 #include "text/keyword_table.h"
 #include "text/trim.h"
 
@@ -36,11 +38,10 @@ constexpr text::KeywordTable<TimeField, 34> kAccepted({
 // Month, quarter and year: a new calendar month, the day of month clamped to
 // its length, the time of day kept. The value must fit in 32 bits; a month
 // index beyond 32 bits lies far outside the supported years either way.
-Result<Time> move_calendar(const Time& t, int64_t wall, TimeField f, int64_t value) {
+Result<Time> move_calendar(const Time& t, WallMs wall, TimeField f, int64_t value) {
   if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
     return TimeError::overflow();
-  const int64_t days = wall_days(wall);
-  const CivilDate d = civil_from_days(days);
+  const CivilDate d = civil_from_days(wall.days());
   const int64_t month0 = d.month - 1;
   int64_t months;  // how far the month index moves
   if (f == TimeField::Year)
@@ -49,12 +50,9 @@ Result<Time> move_calendar(const Time& t, int64_t wall, TimeField f, int64_t val
     months = (value - 1 - month0 / 3) * 3;  // same month within the new quarter
   else
     months = value - month0;
-  auto date = add_months_to_date(d, months);
-  if (!date) return date.error();
-  const int64_t moved = days_from_civil(date->year, date->month, date->day) * kMsPerDay + wall_ms_of_day(wall);
-  auto r = resolve_wall_ms(t.zone, moved);
-  if (!r) return r.error();
-  return Time{r->earlier, t.zone};
+  const auto date = add_months_to_date(d, months);
+  if (!date) return TimeError::overflow();
+  return time_at_wall(t.zone, WallMs{days_from_civil(date->year, date->month, date->day) * kMsPerDay + wall.ms_of_day()});
 }
 
 }  // namespace
@@ -64,7 +62,7 @@ Result<TimeField> parse_field(std::string_view text) {
   return TimeError::with_text(ErrorKind::InvalidField, text);
 }
 
-Result<int64_t> local_field(const Time& t, TimeField f) {
+Result<int64_t> read_field(const Time& t, TimeField f) {
   switch (f) {
     case TimeField::Millisecond: return field_getter<TimeField::Millisecond>(t);
     case TimeField::Second: return field_getter<TimeField::Second>(t);
@@ -76,28 +74,22 @@ Result<int64_t> local_field(const Time& t, TimeField f) {
     case TimeField::Quarter: return field_getter<TimeField::Quarter>(t);
     case TimeField::Year: return field_getter<TimeField::Year>(t);
   }
-  return TimeError::overflow();
+  unreachable();  // every field is a case above
 }
 
-Result<Time> shift_wall_clock(const Time& t, int64_t wall, int64_t amount_ms) {
-  int64_t moved;
-  if (__builtin_add_overflow(wall, amount_ms, &moved) || !ms_in_range(moved)) return TimeError::overflow();
-  auto r = resolve_wall_ms(t.zone, moved);
-  if (!r) return r.error();
-  return Time{r->earlier, t.zone};
-}
-
-Result<Time> shift_by_steps(const Time& t, int64_t wall, int64_t value, int64_t current, int64_t step_ms) {
+Result<Time> shift_by_steps(const Time& t, WallMs wall, int64_t value, int64_t current, int64_t step_ms) {
   int64_t amount;
   if (__builtin_sub_overflow(value, current, &amount) || __builtin_mul_overflow(amount, step_ms, &amount))
     return TimeError::overflow();
-  return shift_wall_clock(t, wall, amount);
+  const auto moved = shifted(wall, amount);
+  if (!moved) return TimeError::overflow();
+  return time_at_wall(t.zone, *moved);
 }
 
-Result<Time> set_field(const Time& t, TimeField f, int64_t value) {
-  auto wall = local_wall_ms(t);
+Result<Time> write_field(const Time& t, TimeField f, int64_t value) {
+  auto wall = wall_clock(t);
   if (!wall) return wall.error();
-  const int64_t w = *wall;
+  const WallMs w = *wall;
   switch (f) {
     case TimeField::Millisecond: return shift_by_steps(t, w, value, field_of_wall<TimeField::Millisecond>(w), 1);
     case TimeField::Second: return shift_by_steps(t, w, value, field_of_wall<TimeField::Second>(w), kMsPerSecond);
@@ -109,19 +101,19 @@ Result<Time> set_field(const Time& t, TimeField f, int64_t value) {
     case TimeField::Quarter:
     case TimeField::Year: return move_calendar(t, w, f, value);
   }
-  return TimeError::overflow();
+  unreachable();  // every field is a case above
 }
 
-Result<int64_t> get_named_field(const Time& t, std::string_view field) {
+Result<int64_t> get_field(const Time& t, std::string_view field) {
   auto f = parse_field(field);
   if (!f) return f.error();
-  return local_field(t, *f);
+  return read_field(t, *f);
 }
 
-Result<Time> set_named_field(const Time& t, std::string_view field, int64_t value) {
+Result<Time> set_field(const Time& t, std::string_view field, int64_t value) {
   auto f = parse_field(field);
   if (!f) return f.error();
-  return set_field(t, *f, value);
+  return write_field(t, *f, value);
 }
 
 }  // namespace varnel

@@ -14,9 +14,9 @@ namespace {
 // row whose bound is greater than the magnitude applies, and a counted row
 // rounds magnitude / unit to the nearest integer, halves away from zero.
 //
-// The table was first written in doubles: s = magnitude / 1000.0, the first
-// row with s < bound (in seconds), and the rounded quotient s / unit_seconds.
-// Integers give exactly the same answers where they are used:
+// The rows are defined on seconds as a double: s = magnitude / 1000.0, the
+// first row with s < bound (in seconds), and the rounded quotient
+// s / unit_seconds. Integers give exactly the same answers where they are used:
 //   * Rows: every bound B is a whole number of seconds below 2^26. Rounding is
 //     monotone and B is a double, so magnitude >= 1000 * B gives s >= B, and
 //     magnitude <= 1000 * B - 1 gives s <= B - 0.001 rounded, below B since
@@ -30,7 +30,7 @@ namespace {
 //     those. Two correctly rounded divisions move x by at most
 //     x * (2^-52 + 2^-106) < 1 / (4000 * unit_s), so the doubles stay between
 //     the same two halves as x and round to the same count.
-// From 2^50 ms only years are counted, and in doubles as before: far enough
+// From 2^50 ms only years are counted, and in doubles as defined: far enough
 // out a millisecond next to a half reads as the half (9007201943999999 ms
 // gives 285617 years where exact rounding gives 285616).
 constexpr uint64_t kExactBelow = uint64_t{1} << 50;
@@ -133,22 +133,22 @@ AsciiText relative_phrase(int64_t ms, bool without_suffix) {
   return text;
 }
 
-AsciiText duration_humanize(const Duration& d, bool with_suffix) { return relative_phrase(d.ms, !with_suffix); }
+AsciiText humanize(const Duration& d, bool with_suffix) { return relative_phrase(d.ms, !with_suffix); }
 
-Result<AsciiText> relative_from_time(const Time& self, const Time& other, bool without_suffix) {
-  return phrase_of_difference(self.utc_ms, other.utc_ms, without_suffix);
+Result<AsciiText> phrase_from_time(const Time& t, const Time& other, bool without_suffix) {
+  return phrase_of_difference(t.utc_ms, other.utc_ms, without_suffix);
 }
 
-Result<AsciiText> relative_to_time(const Time& self, const Time& other, bool without_suffix) {
-  return phrase_of_difference(other.utc_ms, self.utc_ms, without_suffix);
+Result<AsciiText> phrase_to_time(const Time& t, const Time& other, bool without_suffix) {
+  return phrase_of_difference(other.utc_ms, t.utc_ms, without_suffix);
 }
 
-Result<AsciiText> relative_from_now(const Time& self, bool without_suffix) {
-  return phrase_of_difference(self.utc_ms, clock_now_ms(), without_suffix);
+Result<AsciiText> phrase_from_now(const Time& t, bool without_suffix) {
+  return phrase_of_difference(t.utc_ms, clock_now_ms(), without_suffix);
 }
 
-Result<AsciiText> relative_to_now(const Time& self, bool without_suffix) {
-  return phrase_of_difference(clock_now_ms(), self.utc_ms, without_suffix);
+Result<AsciiText> phrase_to_now(const Time& t, bool without_suffix) {
+  return phrase_of_difference(clock_now_ms(), t.utc_ms, without_suffix);
 }
 
 }  // namespace varnel

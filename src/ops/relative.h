@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/duration_value.h"
+#include "core/duration.h"
 #include "core/time_error.h"
 #include "core/time_value.h"
 
@@ -25,15 +25,15 @@ size_t write_relative_phrase(int64_t ms, bool without_suffix, char* out);
 
 AsciiText relative_phrase(int64_t ms, bool without_suffix);
 
-// VarnelDuration.humanize: the suffix is written only when asked for.
-AsciiText duration_humanize(const Duration& d, bool with_suffix);
+// The phrase of a duration: the suffix is written only when asked for.
+AsciiText humanize(const Duration& d, bool with_suffix);
 
-// `self` as seen from `other` (this instant minus the other).
-Result<AsciiText> relative_from_time(const Time& self, const Time& other, bool without_suffix);
-// `other` as seen from `self` (the other instant minus this one).
-Result<AsciiText> relative_to_time(const Time& self, const Time& other, bool without_suffix);
-// `self` as seen from the present, and the present as seen from `self`.
-Result<AsciiText> relative_from_now(const Time& self, bool without_suffix);
-Result<AsciiText> relative_to_now(const Time& self, bool without_suffix);
+// `t` as seen from `other` (this instant minus the other).
+Result<AsciiText> phrase_from_time(const Time& t, const Time& other, bool without_suffix);
+// `other` as seen from `t` (the other instant minus this one).
+Result<AsciiText> phrase_to_time(const Time& t, const Time& other, bool without_suffix);
+// `t` as seen from the present, and the present as seen from `t`.
+Result<AsciiText> phrase_from_now(const Time& t, bool without_suffix);
+Result<AsciiText> phrase_to_now(const Time& t, bool without_suffix);
 
 }  // namespace varnel

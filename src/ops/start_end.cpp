@@ -2,33 +2,32 @@
 
 #include <optional>
 
+#include "core/resolve.h"
 #include "ops/add.h"
 
 namespace varnel {
 namespace {
 
-// Length in milliseconds of the units that divide a day evenly, by TimeUnit.
-constexpr int64_t kFloorMs[5] = {1, 1000, 60000, 3600000, kMsPerDay};
-
-// Wall-clock starts (wall ms) of the unit holding `wall` and of the next one.
-// The next start may lie outside the supported range (`next_in_range`).
+// Wall-clock starts of the unit holding `wall` and of the next one. The next
+// start may lie outside the supported range (`next_in_range`).
 struct UnitStarts {
-  int64_t start;
-  int64_t next;
+  WallMs start;
+  WallMs next;
   bool next_in_range;
 };
 
-Result<UnitStarts> unit_starts(int64_t wall, TimeUnit unit) {
+Result<UnitStarts> unit_starts(WallMs wall, TimeUnit unit) {
   if (unit <= TimeUnit::Day) {
-    const int64_t len = kFloorMs[static_cast<int>(unit)];
-    const int64_t start = wall - floor_mod(wall, len);
-    return UnitStarts{start, start + len, day_in_range(floor_div(start + len, kMsPerDay))};
+    // Units that divide a day: floor on the wall clock.
+    const int64_t len = unit_ms(unit);
+    const int64_t start = wall.ms - floor_mod(wall.ms, len);
+    return UnitStarts{WallMs{start}, WallMs{start + len}, day_in_range(floor_div(start + len, kMsPerDay))};
   }
-  const int64_t days = floor_div_ms<kMsPerDay>(wall);
+  const int64_t days = floor_div_ms<kMsPerDay>(wall.ms);
   if (unit == TimeUnit::Week) {
     const int64_t sunday = days - weekday_from_days(days);
     if (!day_in_range(sunday)) return TimeError::overflow();
-    return UnitStarts{sunday * kMsPerDay, (sunday + 7) * kMsPerDay, day_in_range(sunday + 7)};
+    return UnitStarts{wall_at_day(sunday), wall_at_day(sunday + 7), day_in_range(sunday + 7)};
   }
   // Month-based units: the start from the date already read, the next start
   // by adding the unit's length in days (no second calendar conversion). The
@@ -47,12 +46,36 @@ Result<UnitStarts> unit_starts(int64_t wall, TimeUnit unit) {
     start = days_from_civil(d.year, 1, 1);
     next = start + days_in_year_of(d.year);
   }
-  return UnitStarts{start * kMsPerDay, next * kMsPerDay, day_in_range(next)};
+  return UnitStarts{wall_at_day(start), wall_at_day(next), day_in_range(next)};
+}
+
+// The instant of the clock change that jumps over a skipped wall-clock time.
+int64_t jump_over(tz::ZoneId zone, WallMs skipped) { return lookup_wall(zone, skipped).change * kMsPerSecond; }
+
+// The start of the unit that holds t, given the unit's wall-clock start.
+struct UnitStart {
+  int64_t instant;
+  bool exact;  // the wall-clock start itself, resolved without moving
+};
+
+Result<UnitStart> first_instant(const Time& t, WallMs start) {
+  auto r = resolve_wall(t.zone, start);
+  if (r) {
+    if (!r->moved) return UnitStart{r->earlier, true};
+    // Moved out of a gap by whole minutes: past t only where the jump ended
+    // between whole minutes, and t lies in the partial minute after it.
+    if (r->earlier <= t.utc_ms) return UnitStart{r->earlier, false};
+    return UnitStart{jump_over(t.zone, start), false};
+  }
+  // No minute within 180 exists: the start lies in a long gap, which the
+  // wall clock jumped over into the unit, at or before t.
+  if (r.error().kind == ErrorKind::NonexistentLocalTime) return UnitStart{jump_over(t.zone, start), false};
+  return r.error();
 }
 
 }  // namespace
 
-Result<int64_t> unit_start_wall_ms(int64_t wall, TimeUnit unit) {
+Result<WallMs> unit_start_wall(WallMs wall, TimeUnit unit) {
   auto s = unit_starts(wall, unit);
   if (!s) return s.error();
   return s->start;
@@ -60,62 +83,66 @@ Result<int64_t> unit_start_wall_ms(int64_t wall, TimeUnit unit) {
 
 Result<Time> start_of_unit(const Time& t, TimeUnit unit) {
   if (unit == TimeUnit::Millisecond) return t;
-  auto wall = wall_ms(t);
-  if (!wall) return wall.error();
-  auto start = unit_start_wall_ms(*wall, unit);
+  auto wall = wall_clock(t);
+  if (!wall) return TimeError::overflow();
+  auto walls = unit_starts(*wall, unit);
+  if (!walls) return walls.error();
+  auto start = first_instant(t, walls->start);
   if (!start) return start.error();
-  auto r = resolve_wall_ms(t.zone, *start);
-  if (!r) return r.error();
-  return Time{r->earlier, t.zone};
+  return Time{start->instant, t.zone};
 }
 
 Result<Time> end_of_unit(const Time& t, TimeUnit unit) {
   if (unit == TimeUnit::Millisecond) return t;
-  auto wall = wall_ms(t);
-  if (!wall) return wall.error();
+  auto wall = wall_clock(t);
+  if (!wall) return TimeError::overflow();
   auto walls = unit_starts(*wall, unit);
   if (!walls) return walls.error();
-  auto start = resolve_wall_ms(t.zone, walls->start);
+  auto start = first_instant(t, walls->start);
   if (!start) return start.error();
 
-  // The next unit's wall-clock start, resolved. Its earlier instant is where
-  // start + 1 unit lands for the calendar units.
-  std::optional<ResolvedWall> enter;
-  TimeError enter_error = TimeError::overflow();
+  // The first instant after t at which the wall clock enters the next unit:
+  // where the next start is skipped, the jump over it; otherwise the next
+  // start resolved (its later pass when the earlier one is not after t).
+  std::optional<int64_t> boundary;
+  std::optional<int64_t> next_start;  // the next start as the resolver gives it
   if (walls->next_in_range) {
-    if (auto r = resolve_wall_ms(t.zone, walls->next); r) enter = *r; else enter_error = r.error();
+    auto r = resolve_wall(t.zone, walls->next);
+    if (r) next_start = r->earlier;
+    if (r && !r->moved) boundary = r->earlier > t.utc_ms ? r->earlier : r->later;
+    else if (r || r.error().kind == ErrorKind::NonexistentLocalTime) boundary = jump_over(t.zone, walls->next);
   }
 
   // start + 1 unit - 1 ms. The time-line units move the instant; a calendar
-  // start that was moved out of a gap carries that move into start + 1 unit.
-  int64_t next;
-  if (unit <= TimeUnit::Hour || start->moved) {
-    auto n = add_in_unit(Time{start->earlier, t.zone}, 1, unit);
-    if (!n) return n.error();
-    next = n->utc_ms;
-  } else {
-    if (!enter) return enter_error;
-    next = enter->earlier;
+  // start that did not come exactly from its wall clock carries that into
+  // start + 1 unit.
+  std::optional<int64_t> end;
+  TimeError end_error = TimeError::overflow();
+  if (on_time_line(unit) || !start->exact) {
+    auto n = add_in_unit(Time{start->instant, t.zone}, 1, unit);
+    if (n) end = n->utc_ms - 1;
+    else if (n.error().kind != ErrorKind::NonexistentLocalTime) end_error = n.error();
+  } else if (next_start) {
+    end = *next_start - 1;
   }
-  const int64_t end = next - 1;
-  if (!enter) return Time{end, t.zone};
-
-  // The first instant after t at which the wall clock enters the next unit.
-  const int64_t boundary = enter->earlier > t.utc_ms ? enter->earlier : enter->later;
-  if (t.utc_ms <= end && end < boundary) return Time{end, t.zone};
-  return Time{boundary - 1, t.zone};
+  if (!boundary) {
+    if (!end) return end_error;
+    return Time{*end, t.zone};
+  }
+  if (end && t.utc_ms <= *end && *end < *boundary) return Time{*end, t.zone};
+  return Time{*boundary - 1, t.zone};
 }
 
-Result<Time> arith_start_of(const Time& self, std::string_view unit) {
+Result<Time> start_of(const Time& t, std::string_view unit) {
   auto u = parse_unit(unit);
   if (!u) return u.error();
-  return start_of_unit(self, *u);
+  return start_of_unit(t, *u);
 }
 
-Result<Time> arith_end_of(const Time& self, std::string_view unit) {
+Result<Time> end_of(const Time& t, std::string_view unit) {
   auto u = parse_unit(unit);
   if (!u) return u.error();
-  return end_of_unit(self, *u);
+  return end_of_unit(t, *u);
 }
 
 }  // namespace varnel

@@ -9,10 +9,10 @@ constexpr int64_t kMsPerWeek = 7 * kMsPerDay;
 // steps from the current value.
 template <class Current>
 Result<Time> step_from_local_day(const Time& t, int64_t value, int64_t step_ms, Current current) {
-  auto wall = local_wall_ms(t);
+  auto wall = wall_clock(t);
   if (!wall) return wall.error();
-  const int64_t days = wall_days(*wall);
-  return shift_by_steps(t, *wall, value, current(days, detail::year_of_day(days)), step_ms);
+  const int64_t days = wall->days();
+  return shift_by_steps(t, *wall, value, current(days, civil_from_days(days).year), step_ms);
 }
 
 }  // namespace
@@ -32,8 +32,7 @@ Result<Time> set_iso_weekday(const Time& t, int64_t value) {
 }
 
 Result<Time> set_day_of_year(const Time& t, int64_t value) {
-  return step_from_local_day(t, value, kMsPerDay,
-                             [](int64_t days, int64_t year) { return days - days_from_civil(year, 1, 1) + 1; });
+  return step_from_local_day(t, value, kMsPerDay, [](int64_t days, int64_t year) { return day_of_year_at(days, year); });
 }
 
 }  // namespace varnel

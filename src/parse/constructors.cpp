@@ -1,17 +1,19 @@
 #include "parse/constructors.h"
 
-#include "parse/parse_input.h"
 #include "calendar/clock.h"
+#include "core/resolve.h"
+#include "core/unit.h"
+#include "parse/parse_input.h"
 
 namespace varnel {
 
-Result<Time> time_now(OptText timezone) {
+Result<Time> now(OptText timezone) {
   auto zone = parse_zone(timezone);
   if (!zone) return zone.error();
   return Time{clock_now_ms(), *zone};
 }
 
-Result<Time> time_parse(std::string_view input, OptText timezone) {
+Result<Time> parse(std::string_view input, OptText timezone) {
   auto zone = parse_zone(timezone);
   if (!zone) return zone.error();
   auto ms = parse_input(input, *zone);
@@ -19,25 +21,25 @@ Result<Time> time_parse(std::string_view input, OptText timezone) {
   return Time{*ms, *zone};
 }
 
-Result<Time> time_construct(OptText input, OptText timezone) {
-  if (!input) return time_now(timezone);
-  return time_parse(*input, timezone);
+Result<Time> construct(OptText input, OptText timezone) {
+  if (!input) return now(timezone);
+  return parse(*input, timezone);
 }
 
-Result<Time> time_from_unix_ms(int64_t unix_ms, OptText timezone) {
+Result<Time> from_unix_ms(int64_t unix_ms, OptText timezone) {
   auto zone = parse_zone(timezone);
   if (!zone) return zone.error();
   if (!ms_in_range(unix_ms)) return TimeError::invalid_timestamp(unix_ms);
   return Time{unix_ms, *zone};
 }
 
-Result<Time> time_from_unix(int64_t unix_seconds, OptText timezone) {
+Result<Time> from_unix(int64_t unix_seconds, OptText timezone) {
   int64_t ms;
   if (__builtin_mul_overflow(unix_seconds, kMsPerSecond, &ms)) return TimeError::overflow();
-  return time_from_unix_ms(ms, timezone);
+  return from_unix_ms(ms, timezone);
 }
 
-Result<Time> time_from_array(std::span<const int64_t> c, OptText timezone) {
+Result<Time> from_array(std::span<const int64_t> c, OptText timezone) {
   const size_t n = c.size();
   if (n == 0 || n > 7) return TimeError::invalid_components(static_cast<int64_t>(n));
   auto zone = parse_zone(timezone);
@@ -51,26 +53,25 @@ Result<Time> time_from_array(std::span<const int64_t> c, OptText timezone) {
   const int month = static_cast<int>(floor_mod(total, 12)) + 1;
   if (y < INT32_MIN || y > INT32_MAX || !year_in_range(y)) return TimeError::overflow();
 
-  DateTime local{y, month, 1, 0, 0, 0, 0};
+  WallMs local = wall_of(DateTime{y, month, 1, 0, 0, 0, 0});
   // Day, hour, minute, second and millisecond amounts, each an exact length on the wall clock.
   int64_t days;
   if (__builtin_sub_overflow(at(2, 1), 1, &days)) return TimeError::overflow();
   const int64_t amounts[5] = {days, at(3, 0), at(4, 0), at(5, 0), at(6, 0)};
-  constexpr int64_t kStepMs[5] = {kMsPerDay, 3600000, 60000, 1000, 1};
+  constexpr TimeUnit kSteps[5] = {TimeUnit::Day, TimeUnit::Hour, TimeUnit::Minute, TimeUnit::Second,
+                                  TimeUnit::Millisecond};
   for (int k = 0; k < 5; ++k) {
     int64_t delta;
-    if (__builtin_mul_overflow(amounts[k], kStepMs[k], &delta)) return TimeError::overflow();
+    if (__builtin_mul_overflow(amounts[k], unit_ms(kSteps[k]), &delta)) return TimeError::overflow();
     if (delta == 0) continue;
-    auto moved = shift_local(local, delta);
-    if (!moved) return moved.error();
+    const auto moved = shifted(local, delta);
+    if (!moved) return TimeError::overflow();
     local = *moved;
   }
-  auto ms = resolve_local(*zone, local);
-  if (!ms) return ms.error();
-  return Time{*ms, *zone};
+  return time_at_wall(*zone, local);
 }
 
-Result<std::vector<int64_t>> time_parse_batch(std::span<const std::string_view> inputs, OptText timezone) {
+Result<std::vector<int64_t>> parse_batch(std::span<const std::string_view> inputs, OptText timezone) {
   auto zone = parse_zone(timezone);
   if (!zone) return zone.error();
   std::vector<int64_t> out;

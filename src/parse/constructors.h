@@ -13,15 +13,15 @@
 
 namespace varnel {
 
-Result<Time> time_now(OptText timezone);
-Result<Time> time_parse(std::string_view input, OptText timezone);
+Result<Time> now(OptText timezone);
+Result<Time> parse(std::string_view input, OptText timezone);
 // The class constructor: None as input means now.
-Result<Time> time_construct(OptText input, OptText timezone);
-Result<Time> time_from_unix_ms(int64_t unix_ms, OptText timezone);
-Result<Time> time_from_unix(int64_t unix_seconds, OptText timezone);
+Result<Time> construct(OptText input, OptText timezone);
+Result<Time> from_unix_ms(int64_t unix_ms, OptText timezone);
+Result<Time> from_unix(int64_t unix_seconds, OptText timezone);
 // [year, month0, date, hour, minute, second, millisecond]; 1 to 7 items, every
 // item after the year may be out of its usual range and rolls over.
-Result<Time> time_from_array(std::span<const int64_t> components, OptText timezone);
-Result<std::vector<int64_t>> time_parse_batch(std::span<const std::string_view> inputs, OptText timezone);
+Result<Time> from_array(std::span<const int64_t> components, OptText timezone);
+Result<std::vector<int64_t>> parse_batch(std::span<const std::string_view> inputs, OptText timezone);
 
 }  // namespace varnel

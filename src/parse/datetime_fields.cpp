@@ -1,5 +1,7 @@
 #include "parse/datetime_fields.h"
 
+#include "core/resolve.h"
+
 namespace varnel {
 namespace {
 
@@ -27,26 +29,17 @@ constexpr bool datetime_year(int64_t y) { return y >= 1 && y <= 9999; }
 
 }  // namespace
 
-Result<Time> time_from_datetime(const DatetimeFields& dt, OptText timezone) {
+Result<Time> from_datetime(const DatetimeFields& dt, OptText timezone) {
   // The zone first, as every constructor does.
-  tz::ZoneId zone;
-  if (timezone) {
-    auto z = parse_zone(*timezone);
-    if (!z) return z.error();
-    zone = *z;
-  } else if (!dt.aware) {
-    return TimeError::naive_without_zone();
-  } else if (!dt.zone_name) {
-    return TimeError::unnamed_tzinfo(dt.tzinfo_text);
-  } else {
-    auto z = parse_zone(zone_key(*dt.zone_name));
-    if (!z) return TimeError::invalid_timezone(*dt.zone_name);
-    zone = *z;
-  }
+  if (!timezone && !dt.aware) return TimeError::naive_without_zone();
+  if (!timezone && !dt.zone_name) return TimeError::unnamed_tzinfo(dt.tzinfo_text);
+  auto z = parse_zone(timezone ? *timezone : zone_key(*dt.zone_name));
+  if (!z) return timezone ? z.error() : TimeError::invalid_timezone(*dt.zone_name);
+  const tz::ZoneId zone = *z;
 
   const int64_t wall_us = epoch_us(dt.wall);
   if (dt.aware) return Time{floor_div(wall_us - dt.utcoffset_us, kUsPerMs), zone};
-  auto r = resolve_wall_ms(zone, floor_div(wall_us, kUsPerMs));
+  auto r = resolve_wall(zone, WallMs{floor_div(wall_us, kUsPerMs)});
   if (!r) return r.error();
   return Time{dt.fold ? r->later : r->earlier, zone};
 }

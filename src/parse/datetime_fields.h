@@ -44,7 +44,7 @@ struct DatetimeFields {
 // one is wall-clock time in `timezone` (required), resolved as every wall
 // clock is (forward out of a gap), with fold choosing the later instant of a
 // repeated time. Digits below the millisecond drop to the earlier instant.
-Result<Time> time_from_datetime(const DatetimeFields& dt, OptText timezone);
+Result<Time> from_datetime(const DatetimeFields& dt, OptText timezone);
 
 // What to_datetime needs: the value's UTC reading to the microsecond, and its
 // local reading for the error when zoneinfo's data puts it out of range.

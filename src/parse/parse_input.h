@@ -4,41 +4,28 @@
 //   1. RFC 3339 with offset:  "2024-01-15T10:30:00.123+01:00" -> 1705311000123
 //   2. naive date and time:   "2024-01-15 10:30"  read on the wall clock of `zone`
 //   3. naive date:            "2024-1-5"          local midnight in `zone`
-// Naive forms resolve through resolve_local (overlap: earlier; gap: forward).
+// Naive forms resolve through the resolver (overlap: earlier; gap: forward).
 //
 // parse_input is inline so that the everyday fixed-width shapes are read in
 // the caller's loop (parse_batch) without a call; every other text goes to the
 // general reader in parse_input.cpp, with what the first look learned.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
-#include "core/time_error.h"
 #include "calendar/civil.h"
+#include "core/resolve.h"
+#include "core/time_error.h"
 #include "core/time_value.h"
+#include "text/words.h"
 #include "zone/zone_db.h"
 
 namespace varnel {
 
 namespace parse_detail {
 
-static_assert(std::endian::native == std::endian::little, "the byte masks are little-endian");
-
-inline uint64_t load8(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-
-// A little-endian word of bytes, for comparing with eight loaded bytes.
-constexpr uint64_t bytes8(const char (&b)[9]) {
-  uint64_t w = 0;
-  for (int k = 7; k >= 0; --k) w = (w << 8) | static_cast<unsigned char>(b[k]);
-  return w;
-}
+using text::load_word64;
 
 // Eight bytes compared with a template of '0' digits and fixed separators:
 // x = w ^ template turns each digit into its value and each matching
@@ -97,7 +84,7 @@ enum class Shape {
   if (n < 19) return Shape::kOther;
   const char* p = s.data();
   // Bytes 0-7 "YYYY-MM-", 8-15 "DD?HH:MM", 11-18 "HH:MM:SS".
-  const uint64_t a = load8(p) ^ kDate.text, b = load8(p + 8) ^ kDayTime.text, c = load8(p + 11) ^ kSecond.text;
+  const uint64_t a = load_word64(p) ^ kDate.text, b = load_word64(p + 8) ^ kDayTime.text, c = load_word64(p + 11) ^ kSecond.text;
   const char sep = p[10];
   if ((misfit(a, kDate) | misfit(b, kDayTime) | misfit(c, kSecond)) != 0 ||
       ((sep | 0x20) != 't' && sep != ' '))
@@ -123,7 +110,7 @@ enum class Shape {
     if (day > (month == 2 ? 28 + leap : 30 + ((month ^ (month >> 3)) & 1))) return Shape::kBadHead;
   }
   // Second 60 is second 59 plus one second: the sum gives the following second.
-  const int64_t secs = (detail::fast_month_start(year, static_cast<int>(month)) + (day - 1)) * kSecondsPerDay +
+  const int64_t secs = (month_start_days(year, static_cast<int>(month)) + (day - 1)) * kSecondsPerDay +
                        static_cast<int64_t>(hour * 3600 + minute * 60 + second);
   value = secs;
 
@@ -135,7 +122,7 @@ enum class Shape {
     tail = 1;
   } else if (n >= 25 && (p[n - 6] == '+' || p[n - 6] == '-')) {
     // Bytes 2-7 of the last eight: "+HH:MM".
-    const uint64_t w = load8(p + n - 8) ^ kOffset.text;
+    const uint64_t w = load_word64(p + n - 8) ^ kOffset.text;
     const uint64_t pw = pairs(w);
     const unsigned oh = byte_at(pw, 3), om = byte_at(pw, 6);
     if (misfit(w, kOffset) != 0 || (oh > 23) | (om > 59)) return Shape::kHead;
@@ -151,7 +138,7 @@ enum class Shape {
     }
     // Bytes 4-7 of the eight at 15: ".mmm" (read only once the text is known to hold them).
     if (n != 23) return Shape::kHead;
-    const uint64_t w = load8(p + 15) ^ kMilli.text;
+    const uint64_t w = load_word64(p + 15) ^ kMilli.text;
     if (misfit(w, kMilli) != 0) return Shape::kHead;
     const uint64_t pw = pairs(w);
     value = secs * kMsPerSecond + byte_at(pw, 5) * 10 + byte_at(w, 7);
@@ -162,7 +149,7 @@ enum class Shape {
   unsigned ms = 0;
   if (frac == 4) {
     // The usual ".mmm": the eight bytes that end where the offset starts.
-    const uint64_t w = load8(p + n - tail - 8) ^ kMilli.text;
+    const uint64_t w = load_word64(p + n - tail - 8) ^ kMilli.text;
     if (misfit(w, kMilli) != 0) return Shape::kHead;
     ms = byte_at(pairs(w), 5) * 10 + byte_at(w, 7);
   } else if (frac != 0) {
@@ -172,7 +159,7 @@ enum class Shape {
     const uint64_t digits = ~0ull << (8 * (dot + 1)), point = uint64_t{0xFF} << (8 * dot);
     const Template t{(0x3030303030303030ull & digits) | (uint64_t{'.'} << (8 * dot)), 0x0606060606060606ull & digits,
                      (0xF0F0F0F0F0F0F0F0ull & digits) | point};
-    if (misfit(load8(p + n - tail - 8) ^ t.text, t) != 0) return Shape::kHead;
+    if (misfit(load_word64(p + n - tail - 8) ^ t.text, t) != 0) return Shape::kHead;
     // The first three digits give the millisecond; later digits are read and dropped.
     ms = static_cast<unsigned>(p[20] - '0') * 100;
     if (frac >= 3) ms += static_cast<unsigned>(p[21] - '0') * 10;
@@ -184,9 +171,9 @@ enum class Shape {
 
 // Every text that read_usual does not decide.
 Result<int64_t> parse_other(std::string_view text, tz::ZoneId zone, Shape shape, int64_t head_secs);
-// A naive reading on the wall clock of `zone`: resolve_local's answer, its earlier instant.
-inline Result<int64_t> resolve_wall(int64_t wall_ms, tz::ZoneId zone) {
-  auto r = resolve_wall_ms(zone, wall_ms);
+// A naive reading on the wall clock of `zone`, resolved.
+inline Result<int64_t> resolve_naive_wall(int64_t wall_ms, tz::ZoneId zone) {
+  auto r = resolve_wall(zone, WallMs{wall_ms});
   if (!r) return r.error();
   return r->earlier;
 }
@@ -197,7 +184,7 @@ inline Result<int64_t> resolve_wall(int64_t wall_ms, tz::ZoneId zone) {
   int64_t value = 0;
   const parse_detail::Shape shape = parse_detail::read_usual(text, value);
   if (shape == parse_detail::Shape::kInstant) return value;
-  if (shape == parse_detail::Shape::kWall) return parse_detail::resolve_wall(value, zone);
+  if (shape == parse_detail::Shape::kWall) return parse_detail::resolve_naive_wall(value, zone);
   return parse_detail::parse_other(text, zone, shape, value);
 }
 

@@ -1,8 +1,9 @@
 #include "parse/pattern_parse.h"
 
+#include "core/resolve.h"
 #include "format/convert_pattern.h"
 #include "format/english_names.h"
-#include "text/trim.h"
+#include "parse/scanner.h"
 
 namespace varnel {
 namespace {
@@ -34,139 +35,17 @@ struct Fields {
   }
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// False for the bytes that cannot start a white-space character: the printable
-// ASCII characters, which is nearly every byte the parser meets.
-bool may_start_space(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b <= ' ' || b >= 0x80;
+// White space, then a sign ("+", "-" or U+2212), two digits of hours, an
+// optional colon, two digits of minutes. Seconds east of UTC.
+bool read_offset(Scanner& in, int64_t& out) {
+  in.skip_space();
+  int sign, hours, minutes;
+  if (!in.offset_sign(sign) || !in.digits(2, hours)) return false;
+  in.literal(':');
+  if (!in.digits(2, minutes) || hours > 23 || minutes > 59) return false;
+  out = sign * (hours * 3600 + minutes * 60);
+  return true;
 }
-
-// A cursor over the input. Every step moves forward or fails, so a match takes
-// at most one pass over the input.
-class Scanner {
- public:
-  explicit Scanner(std::string_view s) : s_(s) {}
-
-  bool at_end() const { return i_ == s_.size(); }
-
-  void skip_space() {
-    size_t n;
-    while (i_ < s_.size() && may_start_space(s_[i_]) && (n = text::space_at(s_, i_)) != 0) i_ += n;
-  }
-
-  bool literal(char c) {
-    if (i_ >= s_.size() || s_[i_] != c) return false;
-    ++i_;
-    return true;
-  }
-
-  // White space, then min..max digits (as many as there are, up to max), in lo..hi.
-  bool number(int min_digits, int max_digits, int64_t lo, int64_t hi, int64_t& out) {
-    skip_space();
-    int64_t v = 0;
-    int n = 0;
-    while (n < max_digits && i_ < s_.size() && is_digit(s_[i_])) {
-      v = v * 10 + (s_[i_] - '0');
-      ++i_;
-      ++n;
-    }
-    out = v;
-    return n >= min_digits && v >= lo && v <= hi;
-  }
-
-  // Up to four digits, or a sign and any number of digits; within the supported years.
-  bool year(int64_t& out) {
-    skip_space();
-    if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) {
-      const bool negative = s_[i_] == '-';
-      ++i_;
-      const size_t start = i_;
-      int64_t v = 0;
-      while (i_ < s_.size() && is_digit(s_[i_])) {
-        // Past kMaxYear the value only needs to stay out of range, not exact.
-        if (v <= kMaxYear + 1) v = v * 10 + (s_[i_] - '0');
-        ++i_;
-      }
-      if (i_ == start) return false;
-      out = negative ? -v : v;
-      return year_in_range(out);
-    }
-    return number(1, 4, 0, 9999, out);
-  }
-
-  // An English name: its first three letters, or (when `full` is allowed) the
-  // whole name, in any letter case. Gives the index into the tables.
-  template <size_t N>
-  bool name(const std::string_view (&names)[N], const std::string_view (&abbrevs)[N], bool full, int64_t& out) {
-    if (s_.size() - i_ < 3) return false;
-    const std::string_view head = s_.substr(i_, 3);
-    for (size_t k = 0; k < N; ++k) {
-      if (!same_letters(head, abbrevs[k])) continue;
-      i_ += 3;
-      const std::string_view rest = names[k].substr(3);
-      if (full && !rest.empty() && s_.size() - i_ >= rest.size() && same_letters(s_.substr(i_, rest.size()), rest))
-        i_ += rest.size();
-      out = static_cast<int64_t>(k);
-      return true;
-    }
-    return false;
-  }
-
-  // "am" or "pm" in any letter case: 0 or 1.
-  bool meridiem(int64_t& out) {
-    if (s_.size() - i_ < 2 || text::ascii_lower(s_[i_ + 1]) != 'm') return false;
-    const char c = text::ascii_lower(s_[i_]);
-    if (c != 'a' && c != 'p') return false;
-    i_ += 2;
-    out = c == 'p';
-    return true;
-  }
-
-  // White space, then a sign ("+", "-" or U+2212), two digits of hours, an
-  // optional colon, two digits of minutes. Seconds east of UTC.
-  bool offset(int64_t& out) {
-    skip_space();
-    int sign;
-    if (i_ < s_.size() && s_[i_] == '+') {
-      sign = 1;
-      ++i_;
-    } else if (i_ < s_.size() && s_[i_] == '-') {
-      sign = -1;
-      ++i_;
-    } else if (s_.substr(i_, 3) == "\xE2\x88\x92") {
-      sign = -1;
-      i_ += 3;
-    } else {
-      return false;
-    }
-    int hours, minutes;
-    if (!two_digits(hours)) return false;
-    if (i_ < s_.size() && s_[i_] == ':') ++i_;
-    if (!two_digits(minutes)) return false;
-    if (hours > 23 || minutes > 59) return false;
-    out = sign * (hours * 3600 + minutes * 60);
-    return true;
-  }
-
- private:
-  static bool same_letters(std::string_view a, std::string_view b) {
-    for (size_t k = 0; k < a.size(); ++k)
-      if (text::ascii_lower(a[k]) != text::ascii_lower(b[k])) return false;
-    return true;
-  }
-
-  bool two_digits(int& out) {
-    if (s_.size() - i_ < 2 || !is_digit(s_[i_]) || !is_digit(s_[i_ + 1])) return false;
-    out = (s_[i_] - '0') * 10 + (s_[i_ + 1] - '0');
-    i_ += 2;
-    return true;
-  }
-
-  std::string_view s_;
-  size_t i_ = 0;
-};
 
 // Matches the whole input against the directives, filling `f`.
 bool match(const DirectiveList& items, std::string_view input, Fields& f) {
@@ -201,7 +80,7 @@ bool match(const DirectiveList& items, std::string_view input, Fields& f) {
         ok = in.name(english::kWeekdayNames, english::kWeekdayAbbrevs, false, v) && f.set(kWeekday, v);
         break;
       case Directive::Offset:
-      case Directive::OffsetColon: ok = in.offset(v) && f.set(kOffset, v); break;
+      case Directive::OffsetColon: ok = read_offset(in, v) && f.set(kOffset, v); break;
       case Directive::MeridiemUpper:
       case Directive::MeridiemLower: ok = in.meridiem(v) && f.set(kPm, v); break;
       case Directive::DayOfYear: ok = in.number(1, 3, 1, 366, v) && f.set(kYearDay, v); break;
@@ -211,6 +90,12 @@ bool match(const DirectiveList& items, std::string_view input, Fields& f) {
     if (!ok) return false;
   }
   return in.at_end();
+}
+
+Result<int64_t> resolved_instant(tz::ZoneId zone, WallMs wall) {
+  auto r = resolve_wall(zone, wall);
+  if (!r) return r.error();
+  return r->earlier;
 }
 
 // The instant of the matched fields: with an offset, the date-time minus the
@@ -237,7 +122,7 @@ Result<int64_t> instant_of(const Fields& f, tz::ZoneId zone, std::string_view in
   }
   if (f.has(kWeekday) && weekday_from_days(days) != f.v[kWeekday]) return bad;
 
-  if ((f.have & kTimeOfDayFields) == 0) return resolve_local(zone, DateTime{date.year, date.month, date.day, 0, 0, 0, 0});
+  if ((f.have & kTimeOfDayFields) == 0) return resolved_instant(zone, wall_at_day(days));
 
   // Some time of day was written: it must be complete, and it is never dropped.
   int64_t hour;
@@ -261,15 +146,10 @@ Result<int64_t> instant_of(const Fields& f, tz::ZoneId zone, std::string_view in
     if (!ms_in_range(utc_ms)) return TimeError::overflow();
     return utc_ms;
   }
-  DateTime local{date.year, date.month, date.day, static_cast<int>(hour), static_cast<int>(minute),
-                 static_cast<int>(second), static_cast<int>(ms)};
-  if (second == 60) {
-    local.second = 59;
-    auto shifted = shift_local(local, kMsPerSecond);
-    if (!shifted) return shifted.error();
-    local = *shifted;
-  }
-  return resolve_local(zone, local);
+  auto wall = wall_of_text(DateTime{date.year, date.month, date.day, static_cast<int>(hour), static_cast<int>(minute),
+                                    static_cast<int>(second), static_cast<int>(ms)});
+  if (!wall) return wall.error();
+  return resolved_instant(zone, *wall);
 }
 
 Result<int64_t> parse_compiled(const DirectiveList& items, std::string_view input, std::string_view pattern,
@@ -288,7 +168,7 @@ Result<int64_t> parse_with_pattern(std::string_view input, std::string_view patt
   return parse_compiled(items, input, pattern, zone);
 }
 
-Result<Time> time_parse_format(std::string_view input, std::string_view pattern, OptText timezone) {
+Result<Time> parse_format(std::string_view input, std::string_view pattern, OptText timezone) {
   auto zone = parse_zone(timezone);
   if (!zone) return zone.error();
   auto ms = parse_with_pattern(input, pattern, *zone);
@@ -296,7 +176,7 @@ Result<Time> time_parse_format(std::string_view input, std::string_view pattern,
   return Time{*ms, *zone};
 }
 
-Result<std::vector<int64_t>> time_parse_format_batch(std::span<const std::string_view> inputs,
+Result<std::vector<int64_t>> parse_format_batch(std::span<const std::string_view> inputs,
                                                      std::string_view pattern, OptText timezone) {
   auto zone = parse_zone(timezone);
   if (!zone) return zone.error();

@@ -22,10 +22,10 @@ namespace varnel {
 // "Invalid date input: <input> (format: <pattern>)".
 Result<int64_t> parse_with_pattern(std::string_view input, std::string_view pattern, tz::ZoneId zone);
 
-// The static methods parse_format and parse_format_batch. The zone is resolved
+// One text, or many, with the zone named by a caller. The zone is resolved
 // first (also for an empty batch); a batch stops at its first failure.
-Result<Time> time_parse_format(std::string_view input, std::string_view pattern, OptText timezone);
-Result<std::vector<int64_t>> time_parse_format_batch(std::span<const std::string_view> inputs,
+Result<Time> parse_format(std::string_view input, std::string_view pattern, OptText timezone);
+Result<std::vector<int64_t>> parse_format_batch(std::span<const std::string_view> inputs,
                                                      std::string_view pattern, OptText timezone);
 
 }  // namespace varnel

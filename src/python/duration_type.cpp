@@ -1,5 +1,5 @@
 // The VarnelDuration class: its record, constructor, repr and method table.
-#include "core/duration_ops.h"
+#include "core/duration.h"
 #include "ops/relative.h"
 #include "python/binding.h"
 
@@ -31,7 +31,7 @@ auto& method_table() {
       method<kDuration, "negate", duration_negate>(),
       method<kDuration, "abs", duration_abs>(),
       // With arguments.
-      method<kDuration, "humanize", duration_humanize, "with_suffix">(),
+      method<kDuration, "humanize", humanize, "with_suffix">(),
       method<kDuration, "add", duration_add, "other">(),
       method<kDuration, "subtract", duration_subtract, "other">(),
       // Python protocols. format() keeps object's own: str(d) for an empty

@@ -53,23 +53,6 @@ bool add_function(PyObject* module, PyMethodDef* def) {
   return ok;
 }
 
-// The class objects are published under lower-case names only; __all__ lists
-// exactly the names that remain, so `from varneltime import *` works.
-bool rename_class(PyObject* module, const char* class_name, const char* public_name) {
-  PyObject* cls = PyObject_GetAttrString(module, class_name);
-  if (cls == nullptr) return false;
-  bool ok = add_public(module, public_name, cls) && PyObject_DelAttrString(module, class_name) == 0;
-  Py_DECREF(cls);
-  if (!ok) return false;
-  PyObject* all = PyObject_GetAttrString(module, "__all__");
-  if (all == nullptr) return false;
-  PyObject* text = PyUnicode_FromString(class_name);
-  ok = text != nullptr && PySequence_DelItem(all, PySequence_Index(all, text)) == 0;
-  Py_XDECREF(text);
-  Py_DECREF(all);
-  return ok;
-}
-
 PyObject* create_module() {
   PyObject* module = PyModule_Create2(&module_def, 1013);
   if (module == nullptr) return nullptr;
@@ -91,16 +74,17 @@ PyObject* create_module() {
     return nullptr;
   }
 
+  // The classes are published under lower-case names only (their own names
+  // are VarnelDuration and VarnelTime); __all__ lists exactly the names the
+  // module holds, so `from varneltime import *` works.
   duration_type = create_duration_type();
   if (duration_type) Py_INCREF(duration_type);  // kept for the life of the process
-  bool ok = add_type(module, "VarnelDuration", duration_type);
+  bool ok = add_type(module, "varnel_duration", duration_type);
   if (ok) {
     time_type = create_time_type();
     if (time_type) Py_INCREF(time_type);
-    ok = add_type(module, "VarnelTime", time_type);
+    ok = add_type(module, "varnel_time", time_type);
   }
-  ok = ok && rename_class(module, "VarnelDuration", "varnel_duration") &&
-       rename_class(module, "VarnelTime", "varnel_time");
   for (PyMethodDef& def : functions) ok = ok && add_function(module, &def);
   if (!ok) {
     Py_DECREF(module);

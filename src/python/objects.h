@@ -4,7 +4,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include "core/duration_value.h"
+#include "core/duration.h"
 #include "core/time_value.h"
 
 namespace varnel::py {

@@ -6,7 +6,7 @@
 #include "ops/diff.h"
 #include "ops/start_end.h"
 #include "core/unit.h"
-#include "core/duration_ops.h"
+#include "core/duration.h"
 #include "ops/relative.h"
 #include "ops/fields.h"
 #include "ops/weeks.h"
@@ -49,24 +49,24 @@ Result<InlineText> time_format_spec(const Time& t, std::string_view spec) {
 auto& method_table() {
   static PyMethodDef table[] = {
       // Static methods.
-      static_method<kTime, "now", time_now, "timezone">(),
-      static_method<kTime, "parse", time_parse, "input", "timezone">(),
-      static_method<kTime, "parse_format", time_parse_format, "input", "pattern", "timezone">(),
+      static_method<kTime, "now", now, "timezone">(),
+      static_method<kTime, "parse", parse, "input", "timezone">(),
+      static_method<kTime, "parse_format", parse_format, "input", "pattern", "timezone">(),
       static_method_doc<kTime, "parse_batch",
                         "Batch parse ISO/naive datetime strings and return unix timestamps (ms).",
-                        time_parse_batch, "inputs", "timezone">(),
+                        parse_batch, "inputs", "timezone">(),
       static_method_doc<kTime, "parse_format_batch",
                         "Batch parse datetime strings with a token-style pattern and return unix timestamps (ms).",
-                        time_parse_format_batch, "inputs", "pattern", "timezone">(),
+                        parse_format_batch, "inputs", "pattern", "timezone">(),
       static_method_doc<kTime, "format_batch", "Batch format unix timestamps with locale support.", format_batch,
                         "unix_millis", "pattern", "timezone", "locale">(),
-      static_method<kTime, "from_array", time_from_array, "components", "timezone">(),
-      static_method<kTime, "from_unix_ms", time_from_unix_ms, "unix_ms", "timezone">(),
-      static_method<kTime, "from_unix", time_from_unix, "unix_seconds", "timezone">(),
-      static_method<kTime, "from_datetime", time_from_datetime, "dt", "timezone">(),
+      static_method<kTime, "from_array", from_array, "components", "timezone">(),
+      static_method<kTime, "from_unix_ms", from_unix_ms, "unix_ms", "timezone">(),
+      static_method<kTime, "from_unix", from_unix, "unix_seconds", "timezone">(),
+      static_method<kTime, "from_datetime", from_datetime, "dt", "timezone">(),
       static_method<kTime, "duration", make_duration, "value", "unit">(),
-      static_method<kTime, "min", compare_min, "first", "second">(),
-      static_method<kTime, "max", compare_max, "first", "second">(),
+      static_method<kTime, "min", earliest, "first", "second">(),
+      static_method<kTime, "max", latest, "first", "second">(),
       // Without arguments.
       method<kTime, "to_iso", time_to_iso>(),
       method<kTime, "unix_ms", time_unix_ms>(),
@@ -79,8 +79,8 @@ auto& method_table() {
       method<kTime, "is_utc", time_is_utc>(),
       method<kTime, "is_dst", time_is_dst>(),
       method<kTime, "is_valid", time_is_valid>(),
-      method<kTime, "days_in_month", local_days_in_month>(),
-      method<kTime, "is_leap_year", local_is_leap_year>(),
+      method<kTime, "days_in_month", days_in_month>(),
+      method<kTime, "is_leap_year", in_leap_year>(),
       method<kTime, "year", field_getter<TimeField::Year>>(),
       method<kTime, "month", field_getter<TimeField::Month>>(),
       method<kTime, "date", field_getter<TimeField::Date>>(),
@@ -89,34 +89,34 @@ auto& method_table() {
       method<kTime, "minute", field_getter<TimeField::Minute>>(),
       method<kTime, "second", field_getter<TimeField::Second>>(),
       method<kTime, "millisecond", field_getter<TimeField::Millisecond>>(),
-      method<kTime, "day_of_year", local_day_of_year>(),
+      method<kTime, "day_of_year", day_of_year>(),
       method<kTime, "quarter", field_getter<TimeField::Quarter>>(),
-      method<kTime, "iso_weekday", local_iso_weekday>(),
-      method<kTime, "iso_week", local_iso_week>(),
-      method<kTime, "iso_week_year", local_iso_week_year>(),
-      method<kTime, "week_of_year", local_week_of_year>(),
-      method<kTime, "week", local_week_of_year>(),
-      method<kTime, "weeks_in_year", local_weeks_in_year>(),
-      method<kTime, "iso_weeks_in_year", local_iso_weeks_in_year>(),
-      method<kTime, "days_in_year", local_days_in_year>(),
-      method<kTime, "is_today", compare_is_today>(),
-      method<kTime, "is_yesterday", compare_is_yesterday>(),
-      method<kTime, "is_tomorrow", compare_is_tomorrow>(),
+      method<kTime, "iso_weekday", iso_weekday>(),
+      method<kTime, "iso_week", iso_week>(),
+      method<kTime, "iso_week_year", iso_week_year>(),
+      method<kTime, "week_of_year", week_of_year>(),
+      method<kTime, "week", week_of_year>(),
+      method<kTime, "weeks_in_year", weeks_in_year>(),
+      method<kTime, "iso_weeks_in_year", iso_weeks_in_year>(),
+      method<kTime, "days_in_year", days_in_year>(),
+      method<kTime, "is_today", is_today>(),
+      method<kTime, "is_yesterday", is_yesterday>(),
+      method<kTime, "is_tomorrow", is_tomorrow>(),
       method<kTime, "clone_time", time_clone>(),
       // With arguments.
       method<kTime, "format", format_time, "pattern">(),
       method_doc<kTime, "format_locale", "Locale-aware format helper for month/day names and meridiem output.",
                  format_locale, "pattern", "locale">(),
       method<kTime, "to_timezone", time_to_timezone, "timezone">(),
-      method<kTime, "add", arith_add, "amount", "unit">(),
-      method<kTime, "add_duration", arith_add_duration, "duration">(),
-      method<kTime, "subtract", arith_subtract, "amount", "unit">(),
-      method<kTime, "subtract_duration", arith_subtract_duration, "duration">(),
-      method<kTime, "start_of", arith_start_of, "unit">(),
-      method<kTime, "end_of", arith_end_of, "unit">(),
-      method<kTime, "diff", arith_diff, "other", "unit", "as_float">(),
-      method<kTime, "get", get_named_field, "field">(),
-      method<kTime, "set", set_named_field, "field", "value">(),
+      method<kTime, "add", add, "amount", "unit">(),
+      method<kTime, "add_duration", add_duration, "duration">(),
+      method<kTime, "subtract", subtract, "amount", "unit">(),
+      method<kTime, "subtract_duration", subtract_duration, "duration">(),
+      method<kTime, "start_of", start_of, "unit">(),
+      method<kTime, "end_of", end_of, "unit">(),
+      method<kTime, "diff", diff, "other", "unit", "as_float">(),
+      method<kTime, "get", get_field, "field">(),
+      method<kTime, "set", set_field, "field", "value">(),
       method<kTime, "set_year", field_setter<TimeField::Year>, "value">(),
       method<kTime, "set_month", field_setter<TimeField::Month>, "value">(),
       method<kTime, "set_date", field_setter<TimeField::Date>, "value">(),
@@ -130,21 +130,21 @@ auto& method_table() {
       method<kTime, "set_day_of_year", set_day_of_year, "value">(),
       method<kTime, "set_iso_week", set_iso_week, "value">(),
       method<kTime, "set_week", set_week, "value">(),
-      method<kTime, "is_before", compare_is_before, "other">(),
-      method<kTime, "is_after", compare_is_after, "other">(),
-      method<kTime, "is_same", compare_is_same, "other">(),
-      method<kTime, "is_same_or_before", compare_is_same_or_before, "other">(),
-      method<kTime, "is_same_or_after", compare_is_same_or_after, "other">(),
-      method<kTime, "is_before_unit", compare_is_before_unit, "other", "unit">(),
-      method<kTime, "is_after_unit", compare_is_after_unit, "other", "unit">(),
-      method<kTime, "is_same_unit", compare_is_same_unit, "other", "unit">(),
-      method<kTime, "is_same_or_before_unit", compare_is_same_or_before_unit, "other", "unit">(),
-      method<kTime, "is_same_or_after_unit", compare_is_same_or_after_unit, "other", "unit">(),
-      method<kTime, "is_between", compare_is_between, "start", "end", "unit", "inclusivity">(),
-      method<kTime, "from_time", relative_from_time, "other", "without_suffix">(),
-      method<kTime, "to_time", relative_to_time, "other", "without_suffix">(),
-      method<kTime, "from_now", relative_from_now, "without_suffix">(),
-      method<kTime, "to_now", relative_to_now, "without_suffix">(),
+      method<kTime, "is_before", is_before, "other">(),
+      method<kTime, "is_after", is_after, "other">(),
+      method<kTime, "is_same", is_same, "other">(),
+      method<kTime, "is_same_or_before", is_same_or_before, "other">(),
+      method<kTime, "is_same_or_after", is_same_or_after, "other">(),
+      method<kTime, "is_before_unit", is_before_unit, "other", "unit">(),
+      method<kTime, "is_after_unit", is_after_unit, "other", "unit">(),
+      method<kTime, "is_same_unit", is_same_unit, "other", "unit">(),
+      method<kTime, "is_same_or_before_unit", is_same_or_before_unit, "other", "unit">(),
+      method<kTime, "is_same_or_after_unit", is_same_or_after_unit, "other", "unit">(),
+      method<kTime, "is_between", is_between, "start", "end", "unit", "inclusivity">(),
+      method<kTime, "from_time", phrase_from_time, "other", "without_suffix">(),
+      method<kTime, "to_time", phrase_to_time, "other", "without_suffix">(),
+      method<kTime, "from_now", phrase_from_now, "without_suffix">(),
+      method<kTime, "to_now", phrase_to_now, "without_suffix">(),
       method_doc<kTime, "calendar",
                  "Calendar-style formatting with locale packs.\n\n"
                  "Buckets:\n"
@@ -153,7 +153,7 @@ auto& method_table() {
                  "- +/-6 days: Weekday at HH:mm\n"
                  "- otherwise: YYYY-MM-DD HH:mm",
                  calendar_phrase, "reference", "locale">(),
-      method<kTime, "clamp", compare_clamp, "start", "end">(),
+      method<kTime, "clamp", clamp_between, "start", "end">(),
       // Python protocols.
       method<kTime, "__format__", time_format_spec, "format_spec">(),
       copy_method(),
@@ -164,13 +164,13 @@ auto& method_table() {
 }
 
 PyObject* time_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
-  return call_from_tuple<kTime, "__new__", time_construct, "input", "timezone">(args, kwargs);
+  return call_from_tuple<kTime, "__new__", construct, "input", "timezone">(args, kwargs);
 }
 
 // VarnelTime(input, timezone) called directly: the same binding as __new__,
 // without packing the arguments into a tuple first.
 PyObject* time_vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
-  return fastcall<kTime, "__new__", time_construct, false, "input", "timezone">(nullptr, args,
+  return fastcall<kTime, "__new__", construct, false, "input", "timezone">(nullptr, args,
                                                                                PyVectorcall_NARGS(nargsf), kwnames);
 }
 

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -40,30 +39,5 @@ struct InlineText {
 
   std::string_view view() const { return on_heap ? std::string_view(heap) : std::string_view(data, size); }
 };
-
-// "00" "01" ... "99": two digits with one copy.
-inline constexpr char kDigitPairs[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes v (0..99) as two digits.
-inline char* put_two_digits(char* p, unsigned v) {
-  std::memcpy(p, kDigitPairs + 2 * v, 2);
-  return p + 2;
-}
-
-// Writes v in decimal with at least `width` digits (zero-padded on the left).
-inline char* put_padded(char* p, uint64_t v, int width) {
-  char digits[20];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  for (int k = n; k < width; ++k) *p++ = '0';
-  while (n > 0) *p++ = digits[--n];
-  return p;
-}
 
 }  // namespace varnel

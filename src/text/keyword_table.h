@@ -12,15 +12,13 @@
 //   kUnits.find("Month") -> TimeUnit::Month      kUnits.find("fortnight") -> nullopt
 #pragma once
 
-#include <bit>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "text/trim.h"
+#include "text/words.h"
 
 namespace varnel::text {
 
@@ -103,28 +101,12 @@ class KeywordTable {
     Key k;
     k.size = n;
     if (n >= 8) {
-      k.lo = lower_ascii(load<uint64_t>(p));
-      if (n > 8) k.hi = lower_ascii(load<uint64_t>(p + n - 8) >> (8 * (16 - n)));
+      k.lo = lower_ascii(load_word64(p));
+      if (n > 8) k.hi = lower_ascii(load_word64(p + n - 8) >> (8 * (16 - n)));
       return k;
     }
-    if (n >= 4) {
-      k.lo = load<uint32_t>(p) | (uint64_t{load<uint32_t>(p + n - 4)} << (8 * (n - 4)));
-    } else {
-      k.lo = uint64_t{static_cast<unsigned char>(p[0])} |
-             (uint64_t{static_cast<unsigned char>(p[n / 2])} << (8 * (n / 2))) |
-             (uint64_t{static_cast<unsigned char>(p[n - 1])} << (8 * (n - 1)));
-    }
-    k.lo = lower_ascii(k.lo);
+    k.lo = lower_ascii(load_short_word(p, n));
     return k;
-  }
-
-  static_assert(std::endian::native == std::endian::little, "keys are packed little-endian");
-
-  template <class W>
-  static W load(const char* p) {
-    W w;
-    std::memcpy(&w, p, sizeof w);
-    return w;  // the table's keys are little-endian
   }
 
   // ASCII upper-case letters of each byte to lower case; other bytes unchanged.

@@ -2,7 +2,7 @@
 //
 // A core function returns a TextColumn in place of a std::vector<std::string>;
 // the binding layer then writes each item into one reusable buffer and builds
-// its Python str straight from it, so no per-item string is allocated. Any
+// its string object straight from it, so no per-item string is allocated. Any
 // failure must be found before the column is returned: `write` cannot fail.
 //
 //   TextColumn c{n, max_bytes, true, [&](size_t i, char* out) { ...; return len; }};

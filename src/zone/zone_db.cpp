@@ -22,10 +22,6 @@ constexpr int64_t kHighest = (kMaxDay + 3) * kSecondsPerDay;
 
 constexpr int64_t clamp_instant(int64_t t) { return std::clamp(t, kLowest, kHighest); }
 
-// ZoneIds come from find_zone or utc_zone; any other value must not read
-// outside the tables, so the lookups check it.
-bool valid(ZoneId zone) { return zone < tables::kZoneCount; }
-
 // A zone's data block and its number in the block table.
 struct Block {
   const ZoneBlock& b;
@@ -33,7 +29,7 @@ struct Block {
 };
 
 Block block_of(ZoneId zone) {
-  const uint32_t id = tables::kZoneBlock[zone];
+  const uint32_t id = tables::kZoneBlock[zone.slot()];
   return {tables::kBlocks[id], id};
 }
 
@@ -91,34 +87,36 @@ Period period_at(const Block& blk, int64_t t) {
 
 }  // namespace
 
-bool find_zone(std::string_view name, ZoneId* out) {
+std::optional<ZoneId> find_zone(std::string_view name) {
   const size_t n = name.size();
-  if (n - 1 >= tables::kMaxNameLength) return false;  // empty (wraps around) or longer than any zone name
+  if (n - 1 >= tables::kMaxNameLength) return std::nullopt;  // empty (wraps around) or longer than any zone name
   const NameHash h = name_hash(name);
-  const ZoneId zone = static_cast<ZoneId>(
-      name_slot(h.hash, tables::kHashDisplacement[name_bucket(h.hash)], tables::kZoneCount));
-  const tables::ZoneName& entry = tables::kZoneNames[zone];
-  if (entry.length != n) return false;
+  const uint32_t slot = name_slot(h.hash, tables::kHashDisplacement[name_bucket(h.hash)], tables::kZoneCount);
+  const tables::ZoneName& entry = tables::kZoneNames[slot];
+  if (entry.length != n) return std::nullopt;
   // The same words the hash read, against the padded name: a short name is
   // one word, zero bytes included; a longer one ends in an overlapping word.
   const char* p = name.data();
   const char* q = tables::kNameChars + entry.first;
-  uint64_t diff = h.last ^ detail::load64(n < 8 ? q : q + n - 8);
-  for (size_t i = 0; i + 8 < n; i += 8) diff |= detail::load64(p + i) ^ detail::load64(q + i);
-  if (diff != 0) return false;
-  *out = zone;
-  return true;
+  uint64_t diff = h.last ^ text::load_word64(n < 8 ? q : q + n - 8);
+  for (size_t i = 0; i + 8 < n; i += 8) diff |= text::load_word64(p + i) ^ text::load_word64(q + i);
+  if (diff != 0) return std::nullopt;
+  return ZoneId(static_cast<uint16_t>(slot));
 }
 
 std::string_view zone_name(ZoneId zone) {
-  if (!valid(zone)) return {};
-  const tables::ZoneName& entry = tables::kZoneNames[zone];
+  const tables::ZoneName& entry = tables::kZoneNames[zone.slot()];
   return {tables::kNameChars + entry.first, entry.length};
 }
 
-ZoneId utc_zone() { return tables::kUtcZone; }
+ZoneId utc_zone() { return ZoneId(tables::kUtcSlot); }
 
 size_t zone_count() { return tables::kZoneCount; }
+
+std::optional<ZoneId> zone_at(size_t slot) {
+  if (slot >= tables::kZoneCount) return std::nullopt;
+  return ZoneId(static_cast<uint16_t>(slot));
+}
 
 namespace {
 
@@ -132,7 +130,6 @@ namespace {
 }  // namespace
 
 Offsets offsets_at(ZoneId zone, int64_t utc_seconds) {
-  if (!valid(zone)) return {};
   const Block blk = block_of(zone);
   const int64_t t = clamp_instant(utc_seconds);
   const size_t n = blk.b.transition_count;
@@ -146,31 +143,65 @@ Offsets offsets_at(ZoneId zone, int64_t utc_seconds) {
 
 namespace {
 
-// local_candidates where the periods met reach past the expanded transitions
-// (or the zone has none): period by period through period_at.
-[[gnu::noinline]] LocalCandidates candidates_by_period(const Block& blk, int64_t local) {
-  LocalCandidates out;
+// Collects the answer of lookup_local from the periods that the wall-clock
+// time could fall in, met in time order. The time exists under a period's
+// offsets when its instant under them lies within the period. Every period
+// met before the first such one leaves the instant at or after its end, so
+// where the time exists under none, there is one first period whose instant
+// lies before its start: the clock jumped over the time at that period's
+// start, from the offsets of the period before.
+class LookupWalk {
+ public:
+  explicit LookupWalk(int64_t local) : local_(local) {}
+
+  void period(const Offsets& o, int64_t start, int64_t end) {
+    const int64_t instant = local_ - o.total();
+    if (start <= instant && instant < end) {
+      // Real data never has three; should it, keep the first and the last.
+      if (found_++ == 0) held_.before = o;
+      else held_.change = start;
+      held_.after = o;
+    } else if (!jumped_ && instant < start) {
+      jumped_ = true;
+      gap_ = {LocalLookup::kSkipped, previous_, o, start};
+    }
+    previous_ = o;
+  }
+
+  LocalLookup answer() const {
+    if (found_ == 0) return gap_;
+    if (found_ == 1) return {LocalLookup::kUnique, held_.before, held_.before, 0};
+    return {LocalLookup::kRepeated, held_.before, held_.after, held_.change};
+  }
+
+ private:
+  int64_t local_;
+  int found_ = 0;
+  bool jumped_ = false;
+  Offsets previous_{};
+  LocalLookup held_{};
+  LocalLookup gap_{};
+};
+
+// lookup_local where the periods met reach past the expanded transitions (or
+// the zone has none): period by period through period_at.
+[[gnu::noinline]] LocalLookup lookup_by_period(const Block& blk, int64_t local) {
+  LookupWalk walk(local);
   const int64_t last_instant = local - blk.b.min_total;
   Period p = period_at(blk, local - blk.b.max_total);
   for (;;) {
-    const int64_t instant = local - p.offsets.total();
-    if (p.start <= instant && instant < p.end) {
-      // Real data never has three; should it, keep the first and the last.
-      if (out.count < 2) ++out.count;
-      out.cand[out.count - 1] = p.offsets;
-    }
+    walk.period(p.offsets, p.start, p.end);
     if (p.end > last_instant) break;
     const int64_t from = p.end;
     p = period_at(blk, from);
     p.start = from;  // a footer period may reach back before the last one's end
   }
-  return out;
+  return walk.answer();
 }
 
 }  // namespace
 
 bool single_candidate(ZoneId zone, int64_t local_seconds, Offsets* out) {
-  if (!valid(zone)) return false;
   const Block blk = block_of(zone);
   const ZoneBlock& b = blk.b;
   const size_t n = b.transition_count;
@@ -180,7 +211,7 @@ bool single_candidate(ZoneId zone, int64_t local_seconds, Offsets* out) {
     *out = rule.std;  // one offset for all time
     return true;
   }
-  // As local_candidates: the window of instants [local - max_total,
+  // As lookup_local: the window of instants [local - max_total,
   // local - min_total] must lie in the period that holds its start.
   const int64_t local = clamp_instant(local_seconds);
   const size_t i = transitions_through(blk, local - b.max_total);
@@ -190,36 +221,29 @@ bool single_candidate(ZoneId zone, int64_t local_seconds, Offsets* out) {
   return true;
 }
 
-LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds) {
-  if (!valid(zone)) return LocalCandidates{};
+LocalLookup lookup_local(ZoneId zone, int64_t local_seconds) {
   const Block blk = block_of(zone);
   const ZoneBlock& b = blk.b;
   const int64_t local = clamp_instant(local_seconds);
 
-  // The wall-clock time exists under offset o when the instant local - o lies
-  // in a period with offset o. Every offset lies in [min_total, max_total], so
-  // only the periods meeting [local - max_total, local - min_total] can
-  // qualify; walk them in time order. Periods are disjoint, so each matches
-  // with its own instant and the matches come out in time order.
+  // Every offset lies in [min_total, max_total], so only the periods meeting
+  // [local - max_total, local - min_total] can hold the time; walk them in
+  // time order. Periods are disjoint, so each holds it with its own instant
+  // and the answers come out in time order.
   const int64_t last_instant = local - b.min_total;
   const size_t n = b.transition_count;
   const int64_t* times = tables::kTransitionTimes + b.first_transition;
   if (n > 0 && (last_instant < times[n - 1] || !tables::kRules[b.rule].has_dst)) [[likely]] {
     // Every period met lies in the transition arrays: walk them by index.
     // Period i runs from transition i - 1 to transition i.
-    LocalCandidates out;
+    LookupWalk walk(local);
     for (size_t i = transitions_through(blk, local - b.max_total);; ++i) {
-      const Offsets& o = array_offsets(b, i);
-      const int64_t instant = local - o.total();
       const int64_t end = i < n ? times[i] : kTimeMax;
-      if ((i == 0 || times[i - 1] <= instant) && instant < end) {
-        if (out.count < 2) ++out.count;
-        out.cand[out.count - 1] = o;
-      }
-      if (end > last_instant) return out;
+      walk.period(array_offsets(b, i), i == 0 ? kTimeMin : times[i - 1], end);
+      if (end > last_instant) return walk.answer();
     }
   }
-  return candidates_by_period(blk, local);
+  return lookup_by_period(blk, local);
 }
 
 }  // namespace varnel::tz

@@ -2,11 +2,15 @@
 // offsets under which a wall-clock time exists.
 //
 // Worked example, America/New_York in 2024:
-//   * Gap: on 2024-03-10 clocks jump from 02:00 EST (-5) to 03:00 EDT (-4).
-//     local_candidates(ny, <2024-03-10 02:30 local>) has count 0.
-//   * Overlap: on 2024-11-03 clocks fall back from 02:00 EDT to 01:00 EST.
-//     local_candidates(ny, <2024-11-03 01:30 local>) has count 2:
-//     first {std -18000, dst 3600} (05:30 UTC), then {std -18000, dst 0} (06:30 UTC).
+//   * Gap: on 2024-03-10 at 07:00 UTC clocks jump from 02:00 EST (-5) to
+//     03:00 EDT (-4). lookup_local(ny, <2024-03-10 02:30 local>) is
+//     {kSkipped, before {-18000, 0}, after {-18000, 3600}, change 07:00 UTC}:
+//     the wall clock runs up to 02:00 under `before`, then from 03:00 under
+//     `after`.
+//   * Overlap: on 2024-11-03 at 06:00 UTC clocks fall back from 02:00 EDT to
+//     01:00 EST. lookup_local(ny, <2024-11-03 01:30 local>) is
+//     {kRepeated, before {-18000, 3600} (05:30 UTC), after {-18000, 0}
+//     (06:30 UTC), change 06:00 UTC}.
 //
 // The tables behind this are generated at build time by tools/gen_zones.py
 // from the compiled zone files of the pinned tzdata release; nothing is read
@@ -15,12 +19,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace varnel::tz {
 
-// Index into the zone name table. Every value in [0, zone_count()) names a zone.
-using ZoneId = uint16_t;
+// A zone of the database: its slot in the name table. Only the lookups below
+// make one, so every ZoneId names a zone and no lookup has to check it.
+class ZoneId {
+ public:
+  constexpr uint16_t slot() const { return slot_; }
+  friend constexpr bool operator==(ZoneId a, ZoneId b) { return a.slot_ == b.slot_; }
+
+ private:
+  explicit constexpr ZoneId(uint16_t slot) : slot_(slot) {}
+  uint16_t slot_;
+
+  friend std::optional<ZoneId> find_zone(std::string_view name);
+  friend ZoneId utc_zone();
+  friend std::optional<ZoneId> zone_at(size_t slot);
+};
 
 struct Offsets {
   int32_t std_s = 0;  // standard offset, seconds east of UTC
@@ -28,16 +46,22 @@ struct Offsets {
   constexpr int32_t total() const { return std_s + dst_s; }
 };
 
-// The offsets under which a local wall-clock time exists, in time order:
-// count 0 = gap, 1 = unique, 2 = overlap (first the period before the transition).
-struct LocalCandidates {
-  int count = 0;
-  Offsets cand[2];
+// What a local wall-clock time is in a zone.
+struct LocalLookup {
+  enum Kind : uint8_t {
+    kUnique,    // it exists once, under `before` (== `after`)
+    kRepeated,  // it exists twice: first under `before`, then, after the change, under `after`
+    kSkipped,   // the clock jumps over it at `change`, from `before` to `after`
+  };
+  Kind kind = kUnique;
+  Offsets before;
+  Offsets after;
+  int64_t change = 0;  // kRepeated, kSkipped: the instant of the clock change, UTC seconds
 };
 
-// Exact, case-sensitive lookup; no allocation, constant time. Returns false when
-// no zone has this name.
-bool find_zone(std::string_view name, ZoneId* out);
+// Exact, case-sensitive lookup; no allocation, constant time. Nothing when no
+// zone has this name.
+std::optional<ZoneId> find_zone(std::string_view name);
 
 // The database's spelling of the zone's name.
 std::string_view zone_name(ZoneId zone);
@@ -45,21 +69,23 @@ std::string_view zone_name(ZoneId zone);
 // The zone named "UTC".
 ZoneId utc_zone();
 
+// Every zone, by slot: zone_at(0) .. zone_at(zone_count() - 1); nothing beyond.
 size_t zone_count();
+std::optional<ZoneId> zone_at(size_t slot);
 
 // Offsets in force at an instant (seconds since the epoch, UTC). Valid for every
 // instant whose date lies in years -262143..262142 (and a day either side).
 Offsets offsets_at(ZoneId zone, int64_t utc_seconds);
 
-// Offsets under which the local wall-clock time (seconds since 1970-01-01T00:00
-// on the local clock) exists. Same range as offsets_at.
-LocalCandidates local_candidates(ZoneId zone, int64_t local_seconds);
+// What the local wall-clock time (seconds since 1970-01-01T00:00 on the local
+// clock) is in the zone. Same range as offsets_at.
+LocalLookup lookup_local(ZoneId zone, int64_t local_seconds);
 
-// The usual case of local_candidates, answered quickly: when every instant
-// that the wall-clock time could stand for lies in one period of the zone,
-// the time exists exactly once, under that period's offsets; they are stored
-// in *out and the result is true. Otherwise the result is false and
-// local_candidates must answer.
+// The usual case of lookup_local, answered quickly: when every instant that
+// the wall-clock time could stand for lies in one period of the zone, the time
+// exists exactly once, under that period's offsets; they are stored in *out
+// and the result is true. Otherwise the result is false and lookup_local must
+// answer.
 bool single_candidate(ZoneId zone, int64_t local_seconds, Offsets* out);
 
 }  // namespace varnel::tz

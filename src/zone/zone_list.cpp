@@ -1,7 +1,6 @@
 #include "zone/zone_list.h"
 
 #include <algorithm>
-#include <numeric>
 #include <vector>
 
 #include "zone/zone_db.h"
@@ -11,8 +10,9 @@ namespace varnel::tz {
 TextColumn sorted_zone_names() {
   // Zone ids are hash slots, so the table is in no useful order: sort a list
   // of ids by name on each call (597 names, a few microseconds).
-  std::vector<ZoneId> order(zone_count());
-  std::iota(order.begin(), order.end(), ZoneId{0});
+  std::vector<ZoneId> order;
+  order.reserve(zone_count());
+  for (size_t slot = 0; slot < zone_count(); ++slot) order.push_back(*zone_at(slot));
   std::sort(order.begin(), order.end(), [](ZoneId a, ZoneId b) { return zone_name(a) < zone_name(b); });
   size_t longest = 0;
   for (ZoneId z : order) longest = std::max(longest, zone_name(z).size());

@@ -16,10 +16,10 @@
 // zone id.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
+
+#include "text/words.h"
 
 namespace varnel::tz {
 
@@ -27,23 +27,6 @@ inline constexpr uint64_t kHashSeed = 0x243F6A8885A308D3ull;
 inline constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
 inline constexpr int kHashBucketBits = 8;
 inline constexpr uint32_t kSlotMultiplier = 0x9E3779B1u;
-
-namespace detail {
-
-inline uint64_t load64(const char* p) {
-  static_assert(std::endian::native == std::endian::little, "names are hashed as little-endian words");
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-
-inline uint64_t load32(const char* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
-}  // namespace detail
 
 // Both halves of x * kHashMultiplier, xored.
 inline uint64_t hash_fold(uint64_t x) {
@@ -64,17 +47,10 @@ inline NameHash name_hash(std::string_view name) {
   uint64_t h = kHashSeed ^ n;
   uint64_t last;
   if (n < 8) {
-    // The name as one zero-padded word, from overlapping loads.
-    if (n >= 4) {
-      last = detail::load32(p) | (detail::load32(p + n - 4) << (8 * (n - 4)));
-    } else {
-      last = uint64_t{static_cast<unsigned char>(p[0])} |
-             (uint64_t{static_cast<unsigned char>(p[n / 2])} << (8 * (n / 2))) |
-             (uint64_t{static_cast<unsigned char>(p[n - 1])} << (8 * (n - 1)));
-    }
+    last = text::load_short_word(p, n);  // the name as one zero-padded word
   } else {
-    for (size_t i = 0; i + 8 < n; i += 8) h = hash_fold(h ^ detail::load64(p + i));
-    last = detail::load64(p + n - 8);
+    for (size_t i = 0; i + 8 < n; i += 8) h = hash_fold(h ^ text::load_word64(p + i));
+    last = text::load_word64(p + n - 8);
   }
   return {hash_fold(h ^ last), last};
 }

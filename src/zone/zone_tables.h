@@ -33,7 +33,7 @@ struct ZoneBlock {
   uint16_t first_type;        // index into kTypes; kTransitionTypes are relative to it
   uint16_t rule;              // index into kRules
   int32_t min_total;          // smallest and largest total offset the zone ever has,
-  int32_t max_total;          // seconds; bounds the search of local_candidates
+  int32_t max_total;          // seconds; bounds the search of lookup_local
 };
 
 struct ZoneName {
@@ -46,7 +46,7 @@ struct ZoneName {
 inline constexpr size_t kMaxNameLength = 32;
 
 extern const uint32_t kZoneCount;
-extern const ZoneId kUtcZone;
+extern const uint16_t kUtcSlot;
 
 extern const char kNameChars[];
 extern const ZoneName kZoneNames[];

@@ -1,4 +1,5 @@
-// Building, converting and combining durations.
+// A signed length of time in milliseconds, and building, converting and
+// combining durations.
 //
 // Units have fixed lengths here: a day is 24 hours, a month 30.436875 days
 // (2629746000 ms) and a year 365.2425 days. Amounts up to a week are exact
@@ -9,19 +10,20 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "core/unit.h"
-#include "core/duration_value.h"
 #include "core/time_error.h"
+#include "core/unit.h"
 
 namespace varnel {
 
-inline constexpr int64_t kDurationUnitMs[9] = {
-    1, 1000, 60000, 3600000, 86400000, 604800000, 2629746000, 7889238000, 31556952000,
+struct Duration {
+  int64_t ms;
 };
 
-constexpr int64_t duration_unit_ms(TimeUnit u) { return kDurationUnitMs[static_cast<int>(u)]; }
+// "VarnelDuration(milliseconds=-5)"
+std::string repr(const Duration& d);
 
 // `value` units in milliseconds.
 Result<int64_t> duration_ms(int64_t value, TimeUnit unit);
@@ -45,7 +47,7 @@ inline int64_t duration_as_ms(const Duration& d) { return d.ms; }
 // as_seconds() and its siblings: the count as a double over the unit's length.
 template <TimeUnit U>
 double duration_as(const Duration& d) {
-  return static_cast<double>(d.ms) / static_cast<double>(duration_unit_ms(U));
+  return static_cast<double>(d.ms) / static_cast<double>(unit_ms(U));
 }
 
 Result<Duration> duration_add(const Duration& a, const Duration& b);

@@ -1,12 +1,16 @@
-#include "core/duration_ops.h"
+#include "core/duration.h"
 
 #include <cmath>
 #include <limits>
 
 namespace varnel {
 
+std::string repr(const Duration& d) {
+  return "VarnelDuration(milliseconds=" + std::to_string(d.ms) + ")";
+}
+
 Result<int64_t> duration_ms(int64_t value, TimeUnit unit) {
-  const int64_t factor = duration_unit_ms(unit);
+  const int64_t factor = unit_ms(unit);
   switch (unit) {
     case TimeUnit::Month:
     case TimeUnit::Quarter:

@@ -1,0 +1,45 @@
+// The resolver: a wall-clock time in a zone back to an instant. Every
+// operation that produces a wall-clock result ends here.
+//
+//   America/New_York, 2024-11-03 01:30 (the hour is repeated): earlier
+//     05:30Z (EDT), later 06:30Z (EST); the result is the earlier.
+//   America/New_York, 2024-03-10 02:30 (skipped): moved forward by whole
+//     minutes to the first minute that exists, 03:00 EDT = 07:00Z.
+//   Pacific/Apia, 2011-12-30 12:00 (the whole day was skipped): no minute
+//     within 180 exists, so it is the nonexistent-local-time error.
+//
+// The zone says where the clock jumps (tz::LocalLookup), so a skipped time is
+// moved by arithmetic on the clock change, not minute by minute.
+#pragma once
+
+#include <cstdint>
+
+#include "core/time_error.h"
+#include "core/time_value.h"
+#include "core/wall_clock.h"
+#include "zone/zone_db.h"
+
+namespace varnel {
+
+struct Resolved {
+  int64_t earlier;  // the resolution: UTC ms
+  int64_t later;    // the second pass of a repeated time; `earlier` otherwise
+  bool moved;       // the time was skipped and moved forward
+};
+
+// Fails with ArithmeticOverflow when the instant, or a minute stepped through
+// in a gap, leaves the supported range, and with NonexistentLocalTime (the
+// time asked for, the zone) when 180 whole-minute steps stay in gaps.
+Result<Resolved> resolve_wall(tz::ZoneId zone, WallMs wall);
+
+// A new value at the resolution of `wall`.
+inline Result<Time> time_at_wall(tz::ZoneId zone, WallMs wall) {
+  auto r = resolve_wall(zone, wall);
+  if (!r) return r.error();
+  return Time{r->earlier, zone};
+}
+
+// What the zone says of a wall-clock time (the millisecond plays no part).
+tz::LocalLookup lookup_wall(tz::ZoneId zone, WallMs wall);
+
+}  // namespace varnel

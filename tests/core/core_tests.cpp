@@ -1,0 +1,235 @@
+// Tests of the core below the binding, in C++: the calendar over the whole
+// supported range, the zone's answer for wall-clock times around every clock
+// change of every zone, and the resolver against the rule it implements (a
+// walk forward by whole minutes). Run by .ci/run; exits non-zero on failure.
+//
+//   cmake -S . -B build-core -G Ninja -DVT_CORE_TESTS=ON && cmake --build build-core
+//   build-core/varneltime_core_tests
+#include <cinttypes>
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "calendar/civil.h"
+#include "calendar/months.h"
+#include "core/resolve.h"
+#include "core/time_error.h"
+#include "zone/zone_db.h"
+#include "zone/zone_tables.h"
+
+namespace {
+
+using namespace varnel;
+
+int failures = 0;
+long checks = 0;
+
+#define CHECK(cond, ...)                                      \
+  do {                                                        \
+    ++checks;                                                 \
+    if (!(cond)) {                                            \
+      if (++failures <= 20) {                                 \
+        std::fprintf(stderr, "%s:%d: ", __FILE__, __LINE__); \
+        std::fprintf(stderr, __VA_ARGS__);                    \
+        std::fputc('\n', stderr);                             \
+      }                                                       \
+    }                                                         \
+  } while (0)
+
+// ---------------------------------------------------------------- calendar
+
+// Every supported day goes to a date and back, dates follow each other, and
+// the fast and general conversions agree, across the whole range.
+void test_day_counts() {
+  // One pass over about 192 million days.
+  CivilDate prev = civil_from_days(kMinDay - 1);
+  for (int64_t z = kMinDay; z <= kMaxDay + 1; ++z) {
+    const CivilDate c = civil_from_days(z);
+    const bool next_day = c.day == prev.day + 1 && c.month == prev.month && c.year == prev.year;
+    const bool next_month = c.day == 1 && prev.day == days_in_month_of(prev.year, prev.month) &&
+                            ((c.month == prev.month + 1 && c.year == prev.year) ||
+                             (c.month == 1 && prev.month == 12 && c.year == prev.year + 1));
+    if (!(next_day || next_month) || days_from_civil(c.year, c.month, c.day) != z) {
+      CHECK(false, "day %" PRId64 " reads %" PRId64 "-%d-%d after %" PRId64 "-%d-%d", z, c.year, c.month, c.day,
+            prev.year, prev.month, prev.day);
+    }
+    if (z % 997 == 0) {
+      const CivilDate g = detail::civil_from_days_general(z);
+      CHECK(g.year == c.year && g.month == c.month && g.day == c.day, "general conversion of %" PRId64, z);
+      CHECK(detail::days_from_civil_general(c.year, c.month, c.day) == z, "general count of %" PRId64, z);
+      CHECK(weekday_from_days(z) == floor_mod(z + 4, 7), "weekday of %" PRId64, z);
+    }
+    prev = c;
+  }
+  CHECK(civil_from_days(kMinDay).year == kMinYear && civil_from_days(kMaxDay).year == kMaxYear, "range ends");
+  ++checks;
+}
+
+void test_month_steps() {
+  // Clamping at the target month, and the limits of the month count.
+  const auto feb = add_months_to_date({2024, 1, 31}, 1);
+  CHECK(feb && feb->month == 2 && feb->day == 29, "2024-01-31 + 1 month");
+  const auto back = add_months_to_date({2023, 3, 31}, -1);
+  CHECK(back && back->month == 2 && back->day == 28, "2023-03-31 - 1 month");
+  CHECK(!add_months_to_date({kMaxYear, 12, 1}, 1), "past the last month");
+  CHECK(!add_months_to_date({2024, 1, 1}, int64_t{1} << 40), "a month count beyond 32 bits");
+}
+
+// ---------------------------------------------------------------- zones
+
+struct Change {
+  int64_t at;  // UTC seconds
+  tz::Offsets before, after;
+};
+
+// The clock changes of a zone: its explicit transitions, and those of its
+// footer rule found by bisection over a few late and far years.
+std::vector<Change> changes_of(tz::ZoneId zone) {
+  std::vector<Change> out;
+  const auto& block = tz::tables::kBlocks[tz::tables::kZoneBlock[zone.slot()]];
+  for (uint32_t i = 0; i < block.transition_count; ++i) {
+    const int64_t at = tz::tables::kTransitionTimes[block.first_transition + i];
+    const tz::Offsets before = tz::offsets_at(zone, at - 1), after = tz::offsets_at(zone, at);
+    if (before.total() != after.total()) out.push_back({at, before, after});
+  }
+  for (int64_t year : {2101, 2102, 3000, 100000, 262141}) {
+    int64_t lo = days_from_civil(year, 1, 1) * kSecondsPerDay;
+    const int64_t end = days_from_civil(year + 1, 1, 1) * kSecondsPerDay;
+    while (lo < end) {
+      // The next instant after lo where the total offset changes, within the year.
+      const int32_t here = tz::offsets_at(zone, lo).total();
+      int64_t a = lo, b = end;
+      if (tz::offsets_at(zone, b).total() == here) {
+        // Stepping by a day finds a change inside the year, if there is one.
+        int64_t probe = lo + kSecondsPerDay;
+        while (probe < end && tz::offsets_at(zone, probe).total() == here) probe += kSecondsPerDay;
+        if (probe >= end) break;
+        b = probe;
+      }
+      while (b - a > 1) {
+        const int64_t m = a + (b - a) / 2;
+        (tz::offsets_at(zone, m).total() == here ? a : b) = m;
+      }
+      out.push_back({b, tz::offsets_at(zone, b - 1), tz::offsets_at(zone, b)});
+      lo = b;
+    }
+  }
+  return out;
+}
+
+// The offsets under which a wall-clock time exists, from offsets_at alone:
+// the time exists under o when the instant local - o has total offset o.
+std::vector<int32_t> existing_offsets(tz::ZoneId zone, int64_t local, const std::set<int32_t>& totals) {
+  std::vector<int32_t> out;
+  for (auto it = totals.rbegin(); it != totals.rend(); ++it)  // largest offset first: earliest instant first
+    if (tz::offsets_at(zone, local - *it).total() == *it) out.push_back(*it);
+  return out;
+}
+
+void test_lookups_around_every_change() {
+  long changes = 0;
+  for (size_t slot = 0; slot < tz::zone_count(); ++slot) {
+    const tz::ZoneId zone = *tz::zone_at(slot);
+    const std::vector<Change> list = changes_of(zone);
+    std::set<int32_t> totals;
+    for (const Change& c : list) totals.insert({c.before.total(), c.after.total()});
+    totals.insert(tz::offsets_at(zone, 0).total());
+    for (const Change& c : list) {
+      ++changes;
+      const int64_t b = c.before.total(), a = c.after.total();
+      const int64_t lo = c.at + std::min(a, b), hi = c.at + std::max(a, b);
+      for (int64_t local : {lo - 1, lo, lo + (hi - lo) / 2, hi - 1, hi, hi + 1}) {
+        const std::vector<int32_t> want = existing_offsets(zone, local, totals);
+        const tz::LocalLookup got = tz::lookup_local(zone, local);
+        const char* name = tz::zone_name(zone).data();
+        if (want.empty()) {
+          CHECK(got.kind == tz::LocalLookup::kSkipped, "%s at local %" PRId64 ": expected skipped", name, local);
+          if (local >= lo && local < hi) {
+            CHECK(got.change == c.at && got.before.total() == b && got.after.total() == a,
+                  "%s at local %" PRId64 ": the jump is at %" PRId64 ", answer %" PRId64, name, local, c.at,
+                  got.change);
+          }
+        } else if (want.size() == 1) {
+          CHECK(got.kind == tz::LocalLookup::kUnique && got.before.total() == want[0],
+                "%s at local %" PRId64 ": expected unique %d", name, local, want[0]);
+          tz::Offsets only;
+          if (tz::single_candidate(zone, local, &only)) CHECK(only.total() == want[0], "%s fast path", name);
+        } else {
+          CHECK(got.kind == tz::LocalLookup::kRepeated && got.before.total() == want.front() &&
+                    got.after.total() == want.back(),
+                "%s at local %" PRId64 ": expected repeated", name, local);
+          tz::Offsets only;
+          CHECK(!tz::single_candidate(zone, local, &only), "%s fast path on a repeated time", name);
+        }
+      }
+    }
+  }
+  CHECK(changes > 60000, "only %ld clock changes found", changes);
+}
+
+// ---------------------------------------------------------------- resolver
+
+// The rule, step by step: a skipped time moves forward by whole minutes, at
+// most 180 times, keeping its seconds; an overflow as soon as a step leaves
+// the supported days.
+Result<Resolved> walk_by_minutes(tz::ZoneId zone, WallMs wall) {
+  const int64_t secs0 = floor_div(wall.ms, kMsPerSecond), ms = wall.ms - secs0 * kMsPerSecond;
+  int64_t secs = secs0;
+  for (int step = 0; step <= 180; ++step) {
+    if (step > 0) {
+      secs += 60;
+      if (!day_in_range(floor_div(secs, kSecondsPerDay))) return TimeError::overflow();
+    }
+    const tz::LocalLookup l = tz::lookup_local(zone, secs);
+    if (l.kind == tz::LocalLookup::kSkipped) continue;
+    const int64_t earlier = (secs - l.before.total()) * kMsPerSecond + ms;
+    const int64_t later = (secs - l.after.total()) * kMsPerSecond + ms;
+    if (!ms_in_range(earlier)) return TimeError::overflow();
+    return Resolved{earlier, ms_in_range(later) ? later : earlier, step > 0};
+  }
+  return TimeError::nonexistent(datetime_of(wall), zone);
+}
+
+void test_resolver_in_every_gap() {
+  for (size_t slot = 0; slot < tz::zone_count(); ++slot) {
+    const tz::ZoneId zone = *tz::zone_at(slot);
+    for (const Change& c : changes_of(zone)) {
+      const int64_t b = c.before.total(), a = c.after.total();
+      if (a <= b) continue;  // an overlap: no gap
+      // The edges of the gap and a spread of seconds across it, an odd step
+      // apart so that they fall at every phase of the minute.
+      const int64_t from = c.at + b, to = c.at + a, step = (to - from) / 240 | 1;
+      std::vector<int64_t> points = {from - 1, from, to - 61, to - 60, to - 1, to};
+      for (int64_t local = from + 1; local < to; local += step) points.push_back(local);
+      for (const int64_t local : points) {
+        for (int64_t ms : {0, 999}) {
+          const WallMs wall{local * kMsPerSecond + ms};
+          const auto got = resolve_wall(zone, wall);
+          const auto want = walk_by_minutes(zone, wall);
+          if (want) {
+            CHECK(got && got->earlier == want->earlier && got->later == want->later && got->moved == want->moved,
+                  "%s wall %" PRId64 ": resolved %" PRId64 ", walk %" PRId64, tz::zone_name(zone).data(), wall.ms,
+                  got ? got->earlier : 0, want->earlier);
+          } else {
+            CHECK(!got && error_message(got.error()) == error_message(want.error()), "%s wall %" PRId64 ": %s",
+                  tz::zone_name(zone).data(), wall.ms, error_message(want.error()).c_str());
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main() {
+  test_day_counts();
+  test_month_steps();
+  test_lookups_around_every_change();
+  test_resolver_in_every_gap();
+  std::printf("core tests: %ld checks, %d failures\n", checks, failures);
+  return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+}
