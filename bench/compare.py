@@ -56,7 +56,11 @@ MS = 1705314600123  # 2024-01-15T10:30:00.123Z
 BEFORE_DST = "2024-03-30T12:00:00"  # Paris moves its clocks on the 31st
 PATTERN = "YYYY-MM-DD HH:mm:ss"
 STRFTIME = "%Y-%m-%d %H:%M:%S"
-TIE = 1.05  # median ratios within [1/TIE, TIE] are ties
+# Median ratios within [1/TIE, TIE] are ties. Timing one statement as two
+# rows of a scenario on this busy 2-core machine, the median ratio stayed
+# within 0.97-1.03 (46 statements, twice each); its quartiles alone excluded
+# 1.0 in 3 of them, hence the band beside the quartile rule in verdict().
+TIE = 1.05
 
 
 @dataclass
@@ -392,11 +396,41 @@ def main():
     ap.add_argument("--plot", metavar="FILE.png", help="draw the table as a grouped bar chart (log scale)")
     ap.add_argument("--markdown", metavar="FILE", help="write the table as Markdown")
     ap.add_argument("--json", metavar="FILE", help="write the measurements as JSON")
+    ap.add_argument("--replay", metavar="FILE",
+                    help="measure nothing: print, draw and compare the run saved in FILE by --json")
     ap.add_argument("--compare-with", metavar="FILE",
                     help="a JSON file of an earlier run: print whether each verdict is the same, "
                          "and exit with status 1 if any differs")
     args = ap.parse_args()
 
+    if args.replay:
+        with open(args.replay) as f:
+            saved = json.load(f)
+        results, meta, faults = saved["results"], saved["meta"], saved.get("faults", [])
+        for e in results:
+            print_entry(e)
+    else:
+        measured = measure(args)
+        if measured is None:
+            return 0
+        results, meta, faults = measured
+    if faults:
+        print("\nmeasurement fault in: " + "; ".join(faults))
+    print("\nsys.getsizeof: " + ", ".join(f"{k} {v} bytes" for k, v in meta["sizes"].items()))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"meta": meta, "results": results, "faults": faults}, f, indent=1)
+    if args.markdown:
+        with open(args.markdown, "w") as f:
+            f.write(markdown(results))
+    if args.plot:
+        plot(results, args.plot)
+    confirmed = compare_verdicts(results, args.compare_with) if args.compare_with else True
+    return 0 if confirmed and not faults else 1
+
+
+def measure(args):
+    """Runs the chosen scenarios: (results, meta, faults), or None for --check."""
     warnings.simplefilter("ignore")
     have = available()
     ns = make_namespace(args.batch_size, have)
@@ -414,7 +448,7 @@ def main():
                 if s.batch:
                     value = value[:2]
                 print(f"    {label:22} {value!r}")
-        return 0
+        return None
 
     for lib, ok in have.items():
         if ok is not True:
@@ -436,27 +470,13 @@ def main():
             continue
         print_entry(e)
         results.append(e)
-
     faults += [f"{e['scenario']} ({', '.join(r['below'])} below the floor)"
                for e in results for r in e["rows"] if r.get("verdict") == "fault"]
-    if faults:
-        print("\nmeasurement fault in: " + "; ".join(faults))
-    sizes = value_sizes()
-    print("\nsys.getsizeof: " + ", ".join(f"{k} {v} bytes" for k, v in sizes.items()))
     meta = {"python": sys.version.split()[0], "machine": platform.machine(), "processor": cpu_name(),
             "clock": clock, "clock_step_ns": step, "sample_ms": args.sample_ms, "repeats": args.repeats,
             "batch_repeats": args.batch_repeats, "tie": args.tie, "batch_size": args.batch_size,
-            "versions": versions(have), "sizes": sizes}
-    if args.json:
-        with open(args.json, "w") as f:
-            json.dump({"meta": meta, "results": results}, f, indent=1)
-    if args.markdown:
-        with open(args.markdown, "w") as f:
-            f.write(markdown(results, meta))
-    if args.plot:
-        plot(results, args.plot)
-    confirmed = compare_verdicts(results, args.compare_with) if args.compare_with else True
-    return 0 if confirmed and not faults else 1
+            "versions": versions(have), "sizes": value_sizes()}
+    return results, meta, faults
 
 
 def value_sizes():
@@ -497,23 +517,25 @@ def versions(have):
     return out
 
 
-def spread(r):
-    """The interquartile range as plus or minus a percentage of the median."""
-    return f"±{(r['q3'] - r['q1']) / 2 / r['median'] * 100:.0f}%"
+def ns_text(r):
+    """The median and the quartiles of a row's samples, in ns or µs."""
+    scale, unit = (1000, "µs") if r["median"] >= 10_000 else (1, "ns")
 
-
-def ns_text(ns):
-    return f"{ns:.0f} ns" if ns >= 10 else f"{ns:.1f} ns"
+    def num(x):
+        x /= scale
+        return f"{x:.0f}" if x >= 100 else f"{x:.1f}" if x >= 10 or scale > 1 else f"{x:.2f}"
+    return f"{num(r['median'])} {unit} ({num(r['q1'])}-{num(r['q3'])})"
 
 
 def ratio_text(x):
-    return f"{x:.2f}x" if x < 10 else f"{x:.1f}x" if x < 100 else f"{x:.0f}x"
+    return f"{x:.2f}" if x < 10 else f"{x:.1f}" if x < 100 else f"{x:.0f}"
 
 
-def markdown(results, meta):
-    """Scenarios down, libraries across; each cell is the median with its
-    spread, and for a peer its median divided by varneltime's with the verdict
-    when it is not "varneltime faster"."""
+def markdown(results):
+    """Scenarios down, libraries across. A cell is the median with the
+    quartiles of the samples; a peer's cell adds its
+    time divided by varneltime's with the quartiles of the round-by-round
+    ratios, and the verdict when it is not "varneltime faster"."""
     columns = [lib for lib in LIBRARIES if any(r["label"].startswith(lib) for e in results for r in e["rows"])
                or any(lib in e["missing"] for e in results)]
     head = "| scenario | floor | " + " | ".join(columns) + " |\n"
@@ -522,7 +544,7 @@ def markdown(results, meta):
     for e in results:
         unit = " per item" if e["batch"] else ""
         floor = next((r for r in e["rows"] if r["label"] == "floor"), None)
-        cells = [f"{ns_text(floor['median'])} {spread(floor)}" if floor else ""]
+        cells = [ns_text(floor) if floor else ""]
         if floor and floor.get("verdict") == "fault":
             cells[0] += f" (fault: {', '.join(floor['below'])} below it)"
         for lib in columns:
@@ -531,13 +553,14 @@ def markdown(results, meta):
                 cells.append("absent" if e["missing"].get(lib) == "absent" else "-")
                 continue
             best = min(mine, key=lambda r: r["median"])
-            text = f"{ns_text(best['median'])} {spread(best)}"
+            text = ns_text(best)
             if "ratio" in best:
-                text += f", {ratio_text(best['ratio'])}"
+                text += (f", {ratio_text(best['ratio'])}x "
+                         f"({ratio_text(best['ratio_q1'])}-{ratio_text(best['ratio_q3'])})")
                 if best["verdict"] == "tie":
-                    text += " (tie)"
+                    text += " tie"
                 elif best["verdict"] == "peer":
-                    text += f" ({lib} faster)"
+                    text += f" {lib} faster"
             if lib == "varneltime" and e.get("mb_per_s"):
                 text += f", {e['mb_per_s']:.0f} MB/s"
             cells.append(text)
@@ -568,6 +591,8 @@ def plot(results, path):
         ax.bar(xs, ys, width, yerr=[lo, hi], capsize=1.5, error_kw={"elinewidth": 0.8},
                label=lib, color="0.7" if lib == "floor" else colors(k))
     ax.set_yscale("log")
+    top = max(r["q3"] for e in results for r in e["rows"])
+    ax.set_ylim(top=top * 12)  # room for the legend above the tallest bar
     ax.set_ylabel("CPU ns per operation (batch rows: per item), log scale")
     ax.set_xticks(range(len(results)))
     ax.set_xticklabels([e["scenario"].split(". ", 1)[1] for e in results], rotation=35, ha="right", fontsize=8)
