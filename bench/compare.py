@@ -58,8 +58,9 @@ PATTERN = "YYYY-MM-DD HH:mm:ss"
 STRFTIME = "%Y-%m-%d %H:%M:%S"
 # Median ratios within [1/TIE, TIE] are ties. Timing one statement as two
 # rows of a scenario on this busy 2-core machine, the median ratio stayed
-# within 0.97-1.03 (46 statements, twice each); its quartiles alone excluded
-# 1.0 in 3 of them, hence the band beside the quartile rule in verdict().
+# within 0.97-1.03 (23 statements, twice each); its quartiles alone excluded
+# 1.0 in 3 of those 46 comparisons, hence the band beside the quartile rule
+# in verdict().
 TIE = 1.05
 
 
@@ -337,6 +338,7 @@ def measure_scenario(s, have, ns, args):
     return entry
 
 
+HEADER = f"{'scenario':42} {'library':22} {'ns/op':>10} {'quartiles':>21} {'peer/ours':>8} {'quartiles':>15} verdict"
 VERDICT_TEXT = {"varneltime": "varneltime faster", "peer": "peer faster", "tie": "tie",
                 "ok": "every row above it", "fault": "MEASUREMENT FAULT: rows below it"}
 
@@ -407,6 +409,7 @@ def main():
         with open(args.replay) as f:
             saved = json.load(f)
         results, meta, faults = saved["results"], saved["meta"], saved.get("faults", [])
+        print(HEADER)
         for e in results:
             print_entry(e)
     else:
@@ -457,7 +460,7 @@ def measure(args):
     clock = time.get_clock_info("thread_time").implementation
     print(f"clock: thread CPU time ({clock}), smallest step seen {step} ns; samples of {args.sample_ms:g} ms, "
           f"{args.repeats} rounds ({args.batch_repeats} for batch rows); ties within {1 / args.tie:.2f}-{args.tie:.2f}")
-    print(f"{'scenario':42} {'library':22} {'ns/op':>10} {'quartiles':>21} {'peer/ours':>8} {'quartiles':>15} verdict")
+    print(HEADER)
     harness.warm_up()
     results = []
     faults = []
