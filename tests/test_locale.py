@@ -484,6 +484,17 @@ def test_huge_patterns(pattern):
     assert T.format_batch([TUESDAY.unix_ms()] * 3, pattern, None, "pt") == [expected] * 3
 
 
+@pytest.mark.parametrize("piece", ["A", "-D", "[x]HH", "x ", "MMMM[", "Z]"])
+@pytest.mark.parametrize("count", [1, 255, 256, 257, 511, 512, 513, 1024])
+def test_batch_of_patterns_around_the_compiled_size(piece, count):
+    # A short pattern is compiled once for the batch, a long one read from its text
+    # for each item: the same texts either way, at every length in between.
+    pattern = piece * count
+    values = [TUESDAY.unix_ms(), -1, 1711846800000]
+    got = T.format_batch(values, pattern, "Asia/Kolkata", "de")
+    assert got == [T.from_unix_ms(v, "Asia/Kolkata").format_locale(pattern, "de") for v in values]
+
+
 def test_large_batch_in_random_zones():
     rng = random.Random(7)
     values = [rng.randrange(-62104060800000, 253370764800000) for _ in range(2000)]

@@ -102,6 +102,33 @@ def test_integer_conversion():
         T.from_unix_ms(-(2**63) - 1, None)
 
 
+class Interrupted(Exception):
+    pass
+
+
+def bool_type_whose_module(raises):
+    """A type named like NumPy's boolean whose __module__ raises `raises`."""
+    class Meta(type):
+        @property
+        def __module__(cls):
+            raise raises
+
+    return Meta("bool_", (), {"__bool__": lambda self: True})
+
+
+@pytest.mark.parametrize("raises", [KeyboardInterrupt, Interrupted, MemoryError])
+def test_numpy_bool_check_lets_unexpected_errors_through(raises):
+    flag = bool_type_whose_module(raises)()
+    with pytest.raises(raises):
+        T.from_unix_ms(0, None).from_now(flag)
+
+
+def test_numpy_bool_check_without_module_is_a_cast_error():
+    flag = bool_type_whose_module(AttributeError)()
+    with pytest.raises(TypeError, match=r"^argument 'without_suffix': 'bool_' object cannot be cast as 'bool'$"):
+        T.from_unix_ms(0, None).from_now(flag)
+
+
 def test_lone_surrogate_is_unicode_encode_error():
     with pytest.raises(UnicodeEncodeError):
         T.parse("\ud800", None)

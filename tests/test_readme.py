@@ -51,10 +51,15 @@ def test_tour_section_is_the_tour_script_output():
     assert tour == "\n".join(blocks)
 
 
-def test_setup_commands():
-    # The two commands a newcomer copies, as they are written.
-    text = readme_text()
-    install_and_tour = "python3 -m pip install . && python3 examples/tour.py"
-    install_and_test = "python3 -m pip install '.[test]' && python3 -m pytest"
-    assert f"\n    {install_and_tour}\n" in section(text, "Set up")
-    assert f"\n    {install_and_test}\n" in section(text, "Set up")
+def test_setup_commands_are_the_ones_ci_runs():
+    # What a newcomer copies: a virtual environment, one install, the tour and
+    # the suite. CI runs the same lines in the same order.
+    commands = re.findall(r"^    (\S.*)$", section(readme_text(), "Set up"), re.M)
+    assert commands == [
+        "python3 -m venv .venv && . .venv/bin/activate",
+        "python -m pip install '.[test]'",
+        "python examples/tour.py",
+        "python -m pytest",
+    ]
+    ci = (ROOT / ".ci" / "run").read_text(encoding="utf-8").splitlines()
+    assert [line for line in ci if line in commands] == commands

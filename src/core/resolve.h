@@ -32,7 +32,13 @@ struct Resolved {
 // time asked for, the zone) when 180 whole-minute steps stay in gaps.
 Result<Resolved> resolve_wall(tz::ZoneId zone, WallMs wall);
 
-// A new value at the resolution of `wall`.
+// The resolution of `wall` alone, as an instant (UTC ms) or as a new value.
+inline Result<int64_t> instant_at_wall(tz::ZoneId zone, WallMs wall) {
+  auto r = resolve_wall(zone, wall);
+  if (!r) return r.error();
+  return r->earlier;
+}
+
 inline Result<Time> time_at_wall(tz::ZoneId zone, WallMs wall) {
   auto r = resolve_wall(zone, wall);
   if (!r) return r.error();

@@ -129,6 +129,16 @@ Scanned scan(std::string_view p, size_t i) {
 using text::put_padded;
 using text::put_two_digits;
 
+// Calls piece(s) for each step of the pattern, in order.
+template <class Piece>
+void scan_all(std::string_view pattern, Piece piece) {
+  for (size_t i = 0; i < pattern.size();) {
+    const Scanned s = scan(pattern, i);
+    piece(s);
+    i = s.next;
+  }
+}
+
 // 0..99 without a leading zero.
 char* put_short(char* p, int v) {
   if (v >= 10) *p++ = static_cast<char>('0' + v / 10);
@@ -224,6 +234,17 @@ char* put_offset(char* p, int32_t offset_s, bool colon) {
   unreachable();  // every token is a case above
 }
 
+// Writes the rendering of a pattern read from its text into out, which has
+// room for it, and returns its length.
+[[gnu::noinline]] size_t render_from_text(std::string_view pattern, const LocaleFields& f, const LocalePack& pack,
+                                          char* out) {
+  char* p = out;
+  scan_all(pattern, [&](const Scanned& s) {
+    p = s.kind == LocaleToken::Literal ? put_text(p, s.literal) : emit(s.kind, f, pack, p);
+  });
+  return static_cast<size_t>(p - out);
+}
+
 }  // namespace
 
 LocaleFields locale_fields(const LocalReading& r) {
@@ -249,34 +270,39 @@ std::string render_locale_pattern(const LocalReading& reading, std::string_view 
   std::string out;
   out.reserve(pattern.size() + 16);
   char buf[kMaxTokenBytes];
-  for (size_t i = 0; i < pattern.size();) {
-    const Scanned s = scan(pattern, i);
+  scan_all(pattern, [&](const Scanned& s) {
     if (s.kind == LocaleToken::Literal)
       out.append(s.literal);
     else
       out.append(buf, static_cast<size_t>(emit(s.kind, f, pack, buf) - buf));
-    i = s.next;
-  }
+  });
   return out;
 }
 
-LocalePattern::LocalePattern(std::string_view pattern) {
-  for (size_t i = 0; i < pattern.size();) {
-    const Scanned s = scan(pattern, i);
+LocalePattern::LocalePattern(std::string_view pattern) : text_(pattern) {
+  steps_.reserve(std::min(pattern.size(), kMaxSteps));
+  scan_all(pattern, [&](const Scanned& s) {
     max_bytes_ += s.kind == LocaleToken::Literal ? s.literal.size() : max_token_bytes(s.kind);
-    i = s.next;
+    if (from_text_) return;
     // A separator such as "-" or ":" rides on the token after it: one step less per rendering.
     if (s.kind != LocaleToken::Literal && !steps_.empty() && steps_.back().kind == LocaleToken::Literal &&
         steps_.back().literal.size() == 1 && steps_.back().literal[0] != 0) {
       steps_.back() = {s.kind, steps_.back().literal[0], {}};
-      continue;
+      return;
+    }
+    if (steps_.size() == kMaxSteps) {
+      from_text_ = true;
+      std::vector<Step>().swap(steps_);
+      return;
     }
     steps_.push_back({s.kind, 0, s.literal});
-  }
+  });
   for (char c : pattern) ascii_ = ascii_ && static_cast<unsigned char>(c) < 0x80;
 }
 
 size_t LocalePattern::render(const LocaleFields& f, const LocalePack& pack, char* out) const {
+  if (from_text_) [[unlikely]]
+    return render_from_text(text_, f, pack, out);
   char* p = out;
   for (const Step& s : steps_) {
     if (s.lead != 0) *p++ = s.lead;

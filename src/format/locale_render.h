@@ -79,8 +79,15 @@ enum class LocaleToken : uint8_t {
 
 // A pattern split once into tokens and literal runs, for rendering many
 // readings. Literals are views of the pattern text, which must outlive it.
+//
+// A step takes more room than the pattern bytes it stands for (a run of "A"
+// would cost 24 bytes per byte), so only patterns of up to kMaxSteps steps
+// are split; a longer one is rendered straight from its text, as
+// render_locale_pattern does, and costs no memory beyond the output.
 class LocalePattern {
  public:
+  static constexpr size_t kMaxSteps = 512;
+
   explicit LocalePattern(std::string_view pattern);
 
   // No rendering is longer than this.
@@ -98,6 +105,8 @@ class LocalePattern {
     std::string_view literal;  // Literal only
   };
   std::vector<Step> steps_;
+  std::string_view text_;   // the pattern, rendered from its text when it has too many steps
+  bool from_text_ = false;
   size_t max_bytes_ = 0;
   bool ascii_ = true;
 };

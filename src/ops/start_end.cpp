@@ -73,44 +73,48 @@ Result<UnitStart> first_instant(const Time& t, WallMs start) {
   return r.error();
 }
 
-}  // namespace
+// The wall-clock starts of t's unit and of the next one, and t's unit's start.
+struct UnitAround {
+  UnitStarts walls;
+  UnitStart start;
+};
 
-Result<WallMs> unit_start_wall(WallMs wall, TimeUnit unit) {
-  auto s = unit_starts(wall, unit);
-  if (!s) return s.error();
-  return s->start;
-}
-
-Result<Time> start_of_unit(const Time& t, TimeUnit unit) {
-  if (unit == TimeUnit::Millisecond) return t;
+Result<UnitAround> unit_around(const Time& t, TimeUnit unit) {
   auto wall = wall_clock(t);
   if (!wall) return TimeError::overflow();
   auto walls = unit_starts(*wall, unit);
   if (!walls) return walls.error();
   auto start = first_instant(t, walls->start);
   if (!start) return start.error();
-  return Time{start->instant, t.zone};
+  return UnitAround{*walls, *start};
+}
+
+}  // namespace
+
+Result<Time> start_of_unit(const Time& t, TimeUnit unit) {
+  if (unit == TimeUnit::Millisecond) return t;
+  auto around = unit_around(t, unit);
+  if (!around) return around.error();
+  return Time{around->start.instant, t.zone};
 }
 
 Result<Time> end_of_unit(const Time& t, TimeUnit unit) {
   if (unit == TimeUnit::Millisecond) return t;
-  auto wall = wall_clock(t);
-  if (!wall) return TimeError::overflow();
-  auto walls = unit_starts(*wall, unit);
-  if (!walls) return walls.error();
-  auto start = first_instant(t, walls->start);
-  if (!start) return start.error();
+  auto around = unit_around(t, unit);
+  if (!around) return around.error();
+  const UnitStarts& walls = around->walls;
+  const UnitStart& start = around->start;
 
   // The first instant after t at which the wall clock enters the next unit:
   // where the next start is skipped, the jump over it; otherwise the next
   // start resolved (its later pass when the earlier one is not after t).
   std::optional<int64_t> boundary;
   std::optional<int64_t> next_start;  // the next start as the resolver gives it
-  if (walls->next_in_range) {
-    auto r = resolve_wall(t.zone, walls->next);
+  if (walls.next_in_range) {
+    auto r = resolve_wall(t.zone, walls.next);
     if (r) next_start = r->earlier;
     if (r && !r->moved) boundary = r->earlier > t.utc_ms ? r->earlier : r->later;
-    else if (r || r.error().kind == ErrorKind::NonexistentLocalTime) boundary = jump_over(t.zone, walls->next);
+    else if (r || r.error().kind == ErrorKind::NonexistentLocalTime) boundary = jump_over(t.zone, walls.next);
   }
 
   // start + 1 unit - 1 ms. The time-line units move the instant; a calendar
@@ -118,8 +122,8 @@ Result<Time> end_of_unit(const Time& t, TimeUnit unit) {
   // start + 1 unit.
   std::optional<int64_t> end;
   TimeError end_error = TimeError::overflow();
-  if (on_time_line(unit) || !start->exact) {
-    auto n = add_in_unit(Time{start->instant, t.zone}, 1, unit);
+  if (on_time_line(unit) || !start.exact) {
+    auto n = add_in_unit(Time{start.instant, t.zone}, 1, unit);
     if (n) end = n->utc_ms - 1;
     else if (n.error().kind != ErrorKind::NonexistentLocalTime) end_error = n.error();
   } else if (next_start) {
@@ -131,6 +135,12 @@ Result<Time> end_of_unit(const Time& t, TimeUnit unit) {
   }
   if (end && t.utc_ms <= *end && *end < *boundary) return Time{*end, t.zone};
   return Time{*boundary - 1, t.zone};
+}
+
+Result<WallMs> unit_start_wall(WallMs wall, TimeUnit unit) {
+  auto s = unit_starts(wall, unit);
+  if (!s) return s.error();
+  return s->start;
 }
 
 Result<Time> start_of(const Time& t, std::string_view unit) {

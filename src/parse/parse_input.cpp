@@ -84,7 +84,7 @@ bool match_fixed_naive(std::string_view s, DateTime& f) {
 Result<int64_t> resolve_naive(const DateTime& f, tz::ZoneId zone) {
   auto wall = wall_of_text(f);
   if (!wall) return wall.error();
-  return parse_detail::resolve_naive_wall(wall->ms, zone);
+  return instant_at_wall(zone, *wall);
 }
 
 }  // namespace

@@ -171,20 +171,13 @@ enum class Shape {
 
 // Every text that read_usual does not decide.
 Result<int64_t> parse_other(std::string_view text, tz::ZoneId zone, Shape shape, int64_t head_secs);
-// A naive reading on the wall clock of `zone`, resolved.
-inline Result<int64_t> resolve_naive_wall(int64_t wall_ms, tz::ZoneId zone) {
-  auto r = resolve_wall(zone, WallMs{wall_ms});
-  if (!r) return r.error();
-  return r->earlier;
-}
-
 }  // namespace parse_detail
 
 [[gnu::always_inline]] inline Result<int64_t> parse_input(std::string_view text, tz::ZoneId zone) {
   int64_t value = 0;
   const parse_detail::Shape shape = parse_detail::read_usual(text, value);
   if (shape == parse_detail::Shape::kInstant) return value;
-  if (shape == parse_detail::Shape::kWall) return parse_detail::resolve_naive_wall(value, zone);
+  if (shape == parse_detail::Shape::kWall) return instant_at_wall(zone, WallMs{value});
   return parse_detail::parse_other(text, zone, shape, value);
 }
 

@@ -92,12 +92,6 @@ bool match(const DirectiveList& items, std::string_view input, Fields& f) {
   return in.at_end();
 }
 
-Result<int64_t> resolved_instant(tz::ZoneId zone, WallMs wall) {
-  auto r = resolve_wall(zone, wall);
-  if (!r) return r.error();
-  return r->earlier;
-}
-
 // The instant of the matched fields: with an offset, the date-time minus the
 // offset; without, the wall-clock date-time in `zone`; a date without any
 // time-of-day field, local midnight.
@@ -122,7 +116,7 @@ Result<int64_t> instant_of(const Fields& f, tz::ZoneId zone, std::string_view in
   }
   if (f.has(kWeekday) && weekday_from_days(days) != f.v[kWeekday]) return bad;
 
-  if ((f.have & kTimeOfDayFields) == 0) return resolved_instant(zone, wall_at_day(days));
+  if ((f.have & kTimeOfDayFields) == 0) return instant_at_wall(zone, wall_at_day(days));
 
   // Some time of day was written: it must be complete, and it is never dropped.
   int64_t hour;
@@ -149,7 +143,7 @@ Result<int64_t> instant_of(const Fields& f, tz::ZoneId zone, std::string_view in
   auto wall = wall_of_text(DateTime{date.year, date.month, date.day, static_cast<int>(hour), static_cast<int>(minute),
                                     static_cast<int>(second), static_cast<int>(ms)});
   if (!wall) return wall.error();
-  return resolved_instant(zone, *wall);
+  return instant_at_wall(zone, *wall);
 }
 
 Result<int64_t> parse_compiled(const DirectiveList& items, std::string_view input, std::string_view pattern,

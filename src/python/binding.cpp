@@ -1,8 +1,10 @@
 #include "python/binding.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 namespace varnel::py {
@@ -30,6 +32,21 @@ const char* short_type_name(PyTypeObject* tp) {
   const char* name = tp->tp_name;
   const char* dot = std::strrchr(name, '.');
   return dot ? dot + 1 : name;
+}
+
+void raise_cpp_exception() noexcept {
+  if (PyErr_Occurred()) return;
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::length_error&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    PyErr_Format(PyExc_RuntimeError, "varneltime internal error: unexpected C++ exception: %s", e.what());
+  } catch (...) {
+    PyErr_SetString(PyExc_RuntimeError, "varneltime internal error: unexpected C++ exception");
+  }
 }
 
 bool bind_args(const char* qualname, const char* const* names, Py_ssize_t n, PyObject* const* args,
@@ -156,15 +173,20 @@ bool init_binding_names() {
 namespace {
 
 // NumPy's boolean scalar: a type named bool or bool_ of the module numpy.
-bool is_numpy_bool(PyTypeObject* tp) {
+// 1 if it is, 0 if not, -1 with the exception set when the type's __module__
+// could not be read for another reason than its absence (a KeyboardInterrupt
+// in a metaclass property, a MemoryError).
+int is_numpy_bool(PyTypeObject* tp) {
   const char* full = tp->tp_name;
   const char* name = short_type_name(tp);
-  if (std::strcmp(name, "bool") != 0 && std::strcmp(name, "bool_") != 0) return false;
+  if (std::strcmp(name, "bool") != 0 && std::strcmp(name, "bool_") != 0) return 0;
   if (name != full) return static_cast<size_t>(name - full) == 6 && std::strncmp(full, "numpy.", 6) == 0;
   PyObject* mod = PyObject_GetAttr(reinterpret_cast<PyObject*>(tp), module_attr);
   if (mod == nullptr) {
+    // A type without __module__ is not NumPy's; any other failure is the caller's to see.
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
     PyErr_Clear();
-    return false;
+    return 0;
   }
   const bool match = PyUnicode_Check(mod) && PyUnicode_CompareWithASCIIString(mod, "numpy") == 0;
   Py_DECREF(mod);
@@ -175,7 +197,9 @@ bool is_numpy_bool(PyTypeObject* tp) {
 
 bool load_bool_slow(PyObject* o, bool* out) {
   PyTypeObject* tp = Py_TYPE(o);
-  if (is_numpy_bool(tp)) {
+  const int numpy_bool = is_numpy_bool(tp);
+  if (numpy_bool < 0) return false;
+  if (numpy_bool) {
     if (tp->tp_as_number == nullptr || tp->tp_as_number->nb_bool == nullptr) {
       PyErr_Format(PyExc_TypeError, "object of type '%s' does not define a '__bool__' conversion",
                    short_type_name(tp));
@@ -290,15 +314,13 @@ PyObject* ints_to_py(const int64_t* v, size_t n) {
 }
 
 PyObject* text_column_to_py(const TextColumn& c) {
-  PyObject* list = PyList_New(static_cast<Py_ssize_t>(c.count));
+  // The list is owned until it is complete: a failed item, or a throw out of
+  // `write`, releases it and the items made so far.
+  PyRef list(PyList_New(static_cast<Py_ssize_t>(c.count)));
   if (list == nullptr) return nullptr;
-  // One buffer for every item; a pattern can make it large, so its
-  // allocation failure is a MemoryError.
+  // One buffer for every item; a pattern can make it large.
   std::unique_ptr<char[]> buffer(c.count > 0 ? new (std::nothrow) char[c.max_item_bytes + 1] : nullptr);
-  if (c.count > 0 && buffer == nullptr) {
-    Py_DECREF(list);
-    return PyErr_NoMemory();
-  }
+  if (c.count > 0 && buffer == nullptr) return PyErr_NoMemory();
   for (size_t i = 0; i < c.count; ++i) {
     const size_t n = c.write(i, buffer.get());
     PyObject* item;
@@ -308,13 +330,10 @@ PyObject* text_column_to_py(const TextColumn& c) {
     } else {
       item = PyUnicode_DecodeUTF8(buffer.get(), static_cast<Py_ssize_t>(n), "replace");
     }
-    if (item == nullptr) {
-      Py_DECREF(list);
-      return nullptr;
-    }
-    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
+    if (item == nullptr) return nullptr;
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
   }
-  return list;
+  return list.release();
 }
 
 PyObject* texts_to_py(const std::vector<std::string>& v) {

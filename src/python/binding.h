@@ -19,11 +19,17 @@
 // the receiver. Core functions return a plain value or a Result<...>; a
 // TextColumn result (module/text_column.h) becomes a list of str built item by
 // item without intermediate strings.
+//
+// Every entry point the interpreter calls (the wrappers below, the
+// constructors, both reprs) runs its body through `guarded`, so no C++
+// exception ever reaches the interpreter: a failed allocation anywhere in the
+// core or in result conversion is a MemoryError.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -108,6 +114,53 @@ struct QualText {
 
 inline constexpr Lit kTime = "VarnelTime";
 inline constexpr Lit kDuration = "VarnelDuration";
+
+// ---------------------------------------------------------------- the exception boundary
+
+// Sets the Python exception for the C++ exception being handled: MemoryError
+// for a failed allocation (std::bad_alloc, or a std::length_error from a
+// container asked for more than it can hold), RuntimeError naming anything
+// else. An exception already pending is the first failure and is kept.
+// Call only from a catch block.
+void raise_cpp_exception() noexcept;
+
+// Runs the body of an entry point that the interpreter calls, so that no C++
+// exception crosses into it:
+//
+//   PyObject* time_repr(PyObject* self) {
+//     return guarded([&] { return text_to_py(repr(reinterpret_cast<TimeObject*>(self)->value)); });
+//   }
+//
+// The body returns what the entry point returns: a new reference, or nullptr
+// with an exception set (or an int status, -1 on failure). A throw leaves the
+// body with its locals destroyed, raises as raise_cpp_exception says and
+// returns the failure value; Python objects the body made before the throw
+// must be owned by something destroyed on the way out (a PyRef, a
+// SequenceHolder), so nothing is left half-built. Costs nothing while nothing
+// is thrown, provided the body is inlined: the generated wrappers, which are
+// the hot paths, mark their lambdas `__attribute__((always_inline))`, as the
+// compiler otherwise tends to keep a large body apart (15 to 30 instructions
+// a call).
+template <class Body>
+[[gnu::always_inline]] inline auto guarded(Body&& body) noexcept -> decltype(body()) {
+  using R = decltype(body());
+  static_assert(std::is_pointer_v<R> || std::is_integral_v<R>, "an entry point returns an object or a status");
+  try {
+    return body();
+  } catch (...) {
+    raise_cpp_exception();
+    if constexpr (std::is_pointer_v<R>)
+      return nullptr;
+    else
+      return -1;
+  }
+}
+
+// An owned reference, released when it goes out of scope (also by a throw).
+struct PyDecref {
+  void operator()(PyObject* o) const { Py_DECREF(o); }
+};
+using PyRef = std::unique_ptr<PyObject, PyDecref>;
 
 // ---------------------------------------------------------------- runtime helpers
 
@@ -381,9 +434,11 @@ const auto& receiver(PyObject* self) {
     return reinterpret_cast<DurationObject*>(self)->value;
 }
 
+// Always inlined: from inside fastcall's guarded body the compiler would
+// otherwise call it, at about 15 instructions a call.
 template <auto Fn, bool HasSelf, size_t... I>
-PyObject* convert_and_call(PyObject* self, PyObject* const* bound, const char* const* names,
-                           std::index_sequence<I...>) {
+[[gnu::always_inline]] inline PyObject* convert_and_call(PyObject* self, PyObject* const* bound,
+                                                         const char* const* names, std::index_sequence<I...>) {
   using Args = typename FnSig<decltype(Fn)>::Args;
   constexpr size_t skip = HasSelf ? 1 : 0;
   std::tuple<Arg<std::tuple_element_t<I + skip, Args>>...> holders;
@@ -404,23 +459,27 @@ template <Lit Cls, Lit Name, auto Fn, bool HasSelf, Lit... Params>
 PyObject* fastcall(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   constexpr size_t n = sizeof...(Params);
   static constexpr const char* names[] = {Params.s...};
-  // Every argument given by position: nothing to bind.
-  if (kwnames == nullptr && static_cast<size_t>(nargs) == n) [[likely]]
-    return convert_and_call<Fn, HasSelf>(self, args, names, std::make_index_sequence<n>{});
-  PyObject* bound[n];
-  if (!bind_args(QualText<Cls, Name>::value.c_str(), names, n, args, nargs, kwnames, bound)) return nullptr;
-  return convert_and_call<Fn, HasSelf>(self, bound, names, std::make_index_sequence<n>{});
+  return guarded([&]() __attribute__((always_inline)) -> PyObject* {
+    // Every argument given by position: nothing to bind.
+    if (kwnames == nullptr && static_cast<size_t>(nargs) == n) [[likely]]
+      return convert_and_call<Fn, HasSelf>(self, args, names, std::make_index_sequence<n>{});
+    PyObject* bound[n];
+    if (!bind_args(QualText<Cls, Name>::value.c_str(), names, n, args, nargs, kwnames, bound)) return nullptr;
+    return convert_and_call<Fn, HasSelf>(self, bound, names, std::make_index_sequence<n>{});
+  });
 }
 
 template <auto Fn>
 PyObject* noargs(PyObject* self, PyObject*) {
   using Args = typename FnSig<decltype(Fn)>::Args;
-  return to_py(Fn(receiver<std::tuple_element_t<0, Args>>(self)));
+  return guarded([&]() __attribute__((always_inline)) {
+    return to_py(Fn(receiver<std::tuple_element_t<0, Args>>(self)));
+  });
 }
 
 template <auto Fn>
 PyObject* module_noargs(PyObject*, PyObject*) {
-  return to_py(Fn());
+  return guarded([&] { return to_py(Fn()); });
 }
 
 // Instance method: Fn's first parameter is the receiver.
@@ -467,13 +526,13 @@ PyObject* call_from_tuple(PyObject* args, PyObject* kwargs) {
   if (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0)
     return fastcall<Cls, Name, Fn, false, Params...>(nullptr, &PyTuple_GET_ITEM(args, 0), PyTuple_GET_SIZE(args),
                                                      nullptr);
-  // Lay the keywords out as a fast call does: values after the positionals, names in a tuple.
-  std::vector<PyObject*> stack;
-  PyObject* kwnames = tuple_call_to_fastcall(args, kwargs, stack);
-  if (kwnames == nullptr) return nullptr;
-  PyObject* result = fastcall<Cls, Name, Fn, false, Params...>(nullptr, stack.data(), PyTuple_GET_SIZE(args), kwnames);
-  Py_DECREF(kwnames);
-  return result;
+  return guarded([&]() -> PyObject* {
+    // Lay the keywords out as a fast call does: values after the positionals, names in a tuple.
+    std::vector<PyObject*> stack;
+    const PyRef kwnames(tuple_call_to_fastcall(args, kwargs, stack));
+    if (kwnames == nullptr) return nullptr;
+    return fastcall<Cls, Name, Fn, false, Params...>(nullptr, stack.data(), PyTuple_GET_SIZE(args), kwnames.get());
+  });
 }
 
 // The interpreter wraps each METH_STATIC entry of a method table in a

@@ -49,15 +49,6 @@ PyObject* zoneinfo_module() {
   return module;
 }
 
-PyObject* tzinfo_of(PyObject* dt) {
-#if PY_VERSION_HEX >= 0x030A0000
-  return PyDateTime_DATE_GET_TZINFO(dt);
-#else
-  auto* d = reinterpret_cast<PyDateTime_DateTime*>(dt);
-  return d->hastzinfo ? d->tzinfo : Py_None;
-#endif
-}
-
 // A str attribute of `obj`, as a new reference; nullptr without an error when
 // the attribute is missing or not a str.
 PyObject* text_attribute(PyObject* obj, PyObject* name) {
@@ -115,7 +106,7 @@ bool Arg<const DatetimeFields&>::load(PyObject* o) {
             PyDateTime_DATE_GET_HOUR(o),   PyDateTime_DATE_GET_MINUTE(o), PyDateTime_DATE_GET_SECOND(o),
             PyDateTime_DATE_GET_MICROSECOND(o)};
   v.fold = PyDateTime_DATE_GET_FOLD(o) != 0;
-  PyObject* tzinfo = tzinfo_of(o);
+  PyObject* tzinfo = PyDateTime_DATE_GET_TZINFO(o);  // borrowed; None when naive
   if (tzinfo == Py_None) return true;
 
   // Aware when utcoffset() gives an offset; a tzinfo may also answer None.

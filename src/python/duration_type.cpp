@@ -55,7 +55,7 @@ PyObject* duration_vectorcall(PyObject*, PyObject* const* args, size_t nargsf, P
 }
 
 PyObject* duration_repr(PyObject* self) {
-  return text_to_py(repr(reinterpret_cast<DurationObject*>(self)->value));
+  return guarded([&] { return text_to_py(repr(reinterpret_cast<DurationObject*>(self)->value)); });
 }
 
 void duration_dealloc(PyObject* self) {

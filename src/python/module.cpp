@@ -1,7 +1,8 @@
 // Module initialization: creates the two classes and the module functions.
-#include "core/unit.h"
 #include <atomic>
+#include <exception>
 
+#include "core/unit.h"
 #include "format/locale_packs.h"
 #include "python/binding.h"
 #include "python/datetime_interop.h"
@@ -63,6 +64,14 @@ PyObject* create_module() {
     return nullptr;
   }
 #endif
+
+  // The C++ runtime keeps its per-thread exception state in thread-local
+  // storage that is allocated on first use, and the process aborts if that
+  // allocation fails. Make the importing thread's now, while memory is
+  // plentiful, so that a std::bad_alloc thrown there when the heap is
+  // exhausted can still become a MemoryError.
+  // (The call is pure to the compiler; the volatile keeps it.)
+  [[maybe_unused]] volatile const int in_flight = std::uncaught_exceptions();
 
   static PyMethodDef functions[] = {
       module_function<"supported_units", supported_units>(),

@@ -174,7 +174,9 @@ PyObject* time_vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObj
                                                                                PyVectorcall_NARGS(nargsf), kwnames);
 }
 
-PyObject* time_repr(PyObject* self) { return text_to_py(repr(reinterpret_cast<TimeObject*>(self)->value)); }
+PyObject* time_repr(PyObject* self) {
+  return guarded([&] { return text_to_py(repr(reinterpret_cast<TimeObject*>(self)->value)); });
+}
 
 void time_dealloc(PyObject* self) {
   PyTypeObject* tp = Py_TYPE(self);
