@@ -272,6 +272,14 @@ def test_from_datetime_binding_and_failing_tzinfo():
 
     with pytest.raises(RuntimeError, match="no offset today"):
         T.from_datetime(datetime(2024, 1, 1, tzinfo=Broken()), "UTC")
+    # What the tzinfo answers is checked as datetime checks it, with its words.
+    for answer in [5, timedelta(hours=24), timedelta(hours=-24)]:
+        dt = datetime(2024, 1, 1, tzinfo=Named(utcoffset=lambda dt, answer=answer: answer))
+        with pytest.raises((TypeError, ValueError)) as want:
+            dt.utcoffset()
+        with pytest.raises(want.type) as got:
+            T.from_datetime(dt, "UTC")
+        assert str(got.value) in (str(want.value), f"argument 'dt': {want.value}")
     # A tzinfo that answers None makes the datetime naive.
     assert T.from_datetime(datetime(2024, 1, 1, tzinfo=Named(utcoffset=lambda dt: None)), "UTC").unix_ms() == 1704067200000
 

@@ -293,25 +293,16 @@ def test_resident_size_stays_flat():
     assert rss_bytes() - before < 2 * 1024 * 1024
 
 
-# Under the sanitizer's allocator, tracemalloc shows the last 1024 blocks that
-# datetime's own C code allocates for a tzinfo call (utcoffset, astimezone)
-# as alive: plain `dt.utcoffset()` in a loop shows it without this module. The
-# calls that go through a tzinfo are left out of the tracemalloc check there;
-# the block and heap counts above still watch them.
-THROUGH_TZINFO = {"to_datetime", "from_datetime aware", "from_datetime no name", "from_datetime bad zone"}
-TRACED = [(name, fn) for name, fn in CALLS if not (SANITIZED and name in THROUGH_TZINFO)]
-
-
 def test_tracemalloc_shows_no_growth():
-    for _, fn in TRACED:
+    for _, fn in CALLS:
         run(fn, 20)
     tracemalloc.start()
     try:
-        for _, fn in TRACED:
+        for _, fn in CALLS:
             run(fn, 20)
         gc.collect()
         first = tracemalloc.take_snapshot()
-        for _, fn in TRACED:
+        for _, fn in CALLS:
             run(fn, 200)
         gc.collect()
         second = tracemalloc.take_snapshot()

@@ -8,10 +8,14 @@
 namespace varnel::py {
 namespace {
 
-// Attribute names, interned by module init and never released.
+// Attribute names, interned by module init and never released. The tzinfo's
+// own methods are called by these names rather than through the datetime's
+// (dt.utcoffset(), dt.astimezone()), which look them up by a new str on every
+// call: the interpreter's type-lookup cache, keyed by the name's address,
+// would keep up to thousands of those alive.
 struct Names {
   PyObject* utcoffset;
-  PyObject* astimezone;
+  PyObject* fromutc;
   PyObject* key;        // zoneinfo.ZoneInfo
   PyObject* zone;       // pytz
   PyObject* filename;   // dateutil's tzfile
@@ -88,8 +92,8 @@ bool view_of(PyObject* text, std::string_view* out) {
 }  // namespace
 
 bool init_datetime_names() {
-  const char* texts[] = {"utcoffset", "astimezone", "key", "zone", "_filename", "ZoneInfo"};
-  PyObject** slots[] = {&names.utcoffset, &names.astimezone, &names.key, &names.zone, &names.filename,
+  const char* texts[] = {"utcoffset", "fromutc", "key", "zone", "_filename", "ZoneInfo"};
+  PyObject** slots[] = {&names.utcoffset, &names.fromutc, &names.key, &names.zone, &names.filename,
                         &names.zone_info};
   for (size_t i = 0; i < std::size(texts); ++i) {
     *slots[i] = PyUnicode_InternFromString(texts[i]);
@@ -109,23 +113,36 @@ bool Arg<const DatetimeFields&>::load(PyObject* o) {
   PyObject* tzinfo = PyDateTime_DATE_GET_TZINFO(o);  // borrowed; None when naive
   if (tzinfo == Py_None) return true;
 
-  // Aware when utcoffset() gives an offset; a tzinfo may also answer None.
-  PyObject* offset = PyObject_CallMethodNoArgs(o, names.utcoffset);
+  // Aware when the tzinfo gives an offset for it, as dt.utcoffset() asks and
+  // checks; a tzinfo may also answer None.
+  PyObject* offset = PyObject_CallMethodOneArg(tzinfo, names.utcoffset, o);
   if (offset == nullptr) return false;
   if (offset == Py_None) {
     Py_DECREF(offset);
     return true;
   }
   if (!PyObject_TypeCheck(offset, api->DeltaType)) {
+    PyErr_Format(PyExc_TypeError, "tzinfo.utcoffset() must return None or timedelta, not '%s'",
+                 Py_TYPE(offset)->tp_name);
     Py_DECREF(offset);
-    PyErr_SetString(PyExc_TypeError, "utcoffset() must return None or a timedelta");
     return false;
   }
   v.aware = true;
   v.utcoffset_us = (static_cast<int64_t>(PyDateTime_DELTA_GET_DAYS(offset)) * 86400 +
                     PyDateTime_DELTA_GET_SECONDS(offset)) * 1000000 +
                    PyDateTime_DELTA_GET_MICROSECONDS(offset);
+  constexpr int64_t kDayUs = int64_t{86400} * 1000000;
   Py_DECREF(offset);
+  if (v.utcoffset_us <= -kDayUs || v.utcoffset_us >= kDayUs) {
+    // The datetime's own utcoffset() refuses it, in the words of this interpreter.
+    PyObject* again = PyObject_CallMethodNoArgs(o, names.utcoffset);
+    if (again != nullptr) {
+      Py_DECREF(again);
+      PyErr_SetString(PyExc_ValueError, "offset must be a timedelta strictly between -timedelta(hours=24) and "
+                                        "timedelta(hours=24).");
+    }
+    return false;
+  }
 
   name = tzinfo_name(tzinfo, api, v.utcoffset_us);
   if (name != nullptr) {
@@ -149,20 +166,25 @@ PyObject* ResultToPy<DatetimeParts>::convert(const DatetimeParts& p) {
   PyDateTime_CAPI* api = datetime_api();
   if (api == nullptr) return nullptr;
   const MicroDateTime& u = p.utc;
-  PyObject* utc = api->DateTime_FromDateAndTime(static_cast<int>(u.year), u.month, u.day, u.hour, u.minute,
-                                                u.second, u.microsecond, api->TimeZone_UTC, api->DateTimeType);
-  if (utc == nullptr || p.utc_zone) return utc;
+  const auto make = [&](PyObject* tzinfo) {
+    return api->DateTime_FromDateAndTime(static_cast<int>(u.year), u.month, u.day, u.hour, u.minute, u.second,
+                                         u.microsecond, tzinfo, api->DateTimeType);
+  };
+  if (p.utc_zone) return make(api->TimeZone_UTC);
 
-  // zoneinfo's own reading of the instant: its fields, offset and fold.
+  // zoneinfo's own reading of the instant, its fields, offset and fold: what
+  // dt.astimezone(zone) gives, which hands zone.fromutc() the UTC fields
+  // under the new tzinfo.
   PyObject* module = zoneinfo_module();
   PyObject* cls = module ? PyObject_GetAttr(module, names.zone_info) : nullptr;
   PyObject* key = cls ? text_to_py(tz::zone_name(p.zone)) : nullptr;
   PyObject* zone = key ? PyObject_CallOneArg(cls, key) : nullptr;
-  PyObject* local = zone ? PyObject_CallMethodOneArg(utc, names.astimezone, zone) : nullptr;
+  PyObject* utc = zone ? make(zone) : nullptr;
+  PyObject* local = utc ? PyObject_CallMethodOneArg(zone, names.fromutc, utc) : nullptr;
+  Py_XDECREF(utc);
   Py_XDECREF(zone);
   Py_XDECREF(key);
   Py_XDECREF(cls);
-  Py_DECREF(utc);
   // Only where zoneinfo's data gives an offset that ours does not can the
   // local date leave datetime's years; say so as for every value out of range.
   if (local == nullptr && PyErr_ExceptionMatches(PyExc_OverflowError)) {
