@@ -2,6 +2,7 @@
 #include "core/unit.h"
 #include "format/locale_packs.h"
 #include "python/binding.h"
+#include "python/columns_helpers.h"
 
 namespace varnel::py {
 namespace {
@@ -87,6 +88,8 @@ PyObject* init_module() {
   ok = ok && rename_class(module, "VarnelDuration", "varnel_duration") &&
        rename_class(module, "VarnelTime", "varnel_time");
   for (PyMethodDef& def : functions) ok = ok && add_function(module, &def);
+  // varneltime.columns last: it cleans up after itself, and nothing after it can fail.
+  ok = ok && add_columns_module(module);
   if (!ok) {
     Py_DECREF(module);
     return nullptr;

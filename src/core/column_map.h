@@ -1,0 +1,233 @@
+// Applying one routine to every row of a column: the loops that every
+// column function shares, around the scalar routine that gives its answer.
+//
+//   map_times(job, times, ColumnKind::Int, zone, int64_t{0}, [&] {
+//     return [&](int64_t ms) { return field_getter<TimeField::Year>(Time{ms, zone}); };
+//   });
+//
+// gives the year of every row as `VarnelTime.from_unix_ms(ms, zone).year()`
+// would: a null row stays null, a time outside the supported range fails
+// with "Invalid timestamp (ms): ..." as from_unix_ms fails, and a failing row
+// either fails the call (the first by row number) or becomes null.
+//
+// The routine is made once per unit of rows by a factory, so that it may keep
+// state for the rows of its unit (a calendar date it read last, a scratch
+// buffer) without sharing it between threads.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+#include "core/column_data.h"
+#include "core/column_run.h"
+#include "core/column_span.h"
+#include "core/time_error.h"
+
+namespace varnel::col {
+
+struct Job {
+  RunPlan plan;
+  OnError on_error = OnError::Raise;
+};
+
+// The end of a column function. `column` is set when status is Done.
+struct ColumnOutcome {
+  RunStatus status = RunStatus::Done;
+  size_t row = 0;
+  TimeError error{ErrorKind::ArithmeticOverflow};
+  std::shared_ptr<ColumnData> column;
+
+  static ColumnOutcome no_memory() {
+    ColumnOutcome o;
+    o.status = RunStatus::OutOfMemory;
+    return o;
+  }
+};
+
+// A column of `n` rows of a fixed-width kind with every validity bit set, or
+// nullptr when the memory cannot be had.
+std::shared_ptr<ColumnData> new_value_column(ColumnKind kind, size_t n, tz::ZoneId zone);
+
+// The outcome of a run that filled `column`: its null count, and the
+// validity bitmap dropped when nothing is null.
+ColumnOutcome finish(std::shared_ptr<ColumnData> column, const RunResult& run);
+
+// The milliseconds of a valid time row, checked as from_unix_ms checks them.
+inline bool time_of_row(const IntChunk& c, size_t i, int64_t* ms, TimeError* error) {
+  if (!scale_to_ms(c.raw(i), c.scale, ms)) {
+    *error = TimeError::overflow();
+    return false;
+  }
+  if (!ms_in_range(*ms)) {
+    *error = TimeError::invalid_timestamp(*ms);
+    return false;
+  }
+  return true;
+}
+
+namespace detail {
+
+// Where each row's answer goes.
+template <class T>
+struct Slots {
+  T* values;
+  uint8_t* validity;
+  T null_value;
+  size_t nulls = 0;
+
+  void put_null(size_t row) {
+    values[row] = null_value;
+    clear_bit(validity, row);
+    ++nulls;
+  }
+  template <class R>
+  void put(size_t row, const R& v) { values[row] = static_cast<T>(v); }
+};
+
+template <class T>
+Slots<T> slots_of(ColumnData& c, T null_value) {
+  return {c.values.as<T>(), c.validity.as<uint8_t>(), null_value};
+}
+
+// The end of a piece of rows that lies in one chunk of each input.
+template <class Input>
+size_t piece_end(const Input& in, size_t row, size_t end, size_t* chunk, size_t* local) {
+  *chunk = in.starts.chunk_of(row);
+  *local = row - in.starts.starts[*chunk];
+  return std::min(end, in.starts.starts[*chunk + 1]);
+}
+
+}  // namespace detail
+
+// Rows of `times` through the routine `make_row()` gives: (int64_t ms) -> Result<R>.
+template <class T, class MakeRow>
+ColumnOutcome map_times(const Job& job, const IntInput& times, ColumnKind kind, tz::ZoneId zone, T null_value,
+                        const MakeRow& make_row) {
+  auto column = new_value_column(kind, times.length(), zone);
+  if (!column) return ColumnOutcome::no_memory();
+  Kernel kernel = [&](size_t begin, size_t end) -> UnitOutcome {
+    auto row_fn = make_row();
+    detail::Slots<T> out = detail::slots_of(*column, null_value);
+    for (size_t row = begin; row < end;) {
+      size_t k, i;
+      const size_t stop = detail::piece_end(times, row, end, &k, &i);
+      const IntChunk& c = times.chunks[k];
+      for (; row < stop; ++row, ++i) {
+        int64_t ms;
+        TimeError error{ErrorKind::ArithmeticOverflow};
+        if (!c.valid(i)) {
+          out.put_null(row);
+          continue;
+        }
+        if (time_of_row(c, i, &ms, &error)) {
+          auto r = row_fn(ms);
+          if (r) [[likely]] {
+            out.put(row, *r);
+            continue;
+          }
+          error = r.error();
+        }
+        if (job.on_error == OnError::Raise) return UnitOutcome::failure(row, error);
+        out.put_null(row);
+      }
+    }
+    UnitOutcome o;
+    o.nulls = out.nulls;
+    return o;
+  };
+  return finish(std::move(column), run_units(job.plan, kernel));
+}
+
+// Rows of `times` beside rows of `others` through (int64_t ms, int64_t other)
+// -> Result<R>. When `others_are_times`, each other row is a time checked as
+// the times are; otherwise its raw integer is passed. A null on either side
+// gives a null.
+template <class T, class MakeRow>
+ColumnOutcome map_times_with(const Job& job, const IntInput& times, const IntInput& others, bool others_are_times,
+                             ColumnKind kind, tz::ZoneId zone, T null_value, const MakeRow& make_row) {
+  auto column = new_value_column(kind, times.length(), zone);
+  if (!column) return ColumnOutcome::no_memory();
+  Kernel kernel = [&](size_t begin, size_t end) -> UnitOutcome {
+    auto row_fn = make_row();
+    detail::Slots<T> out = detail::slots_of(*column, null_value);
+    for (size_t row = begin; row < end;) {
+      size_t ka, ia, kb, ib;
+      const size_t stop = std::min(detail::piece_end(times, row, end, &ka, &ia),
+                                   detail::piece_end(others, row, end, &kb, &ib));
+      const IntChunk& a = times.chunks[ka];
+      const IntChunk& b = others.chunks[kb];
+      for (; row < stop; ++row, ++ia, ++ib) {
+        if (!a.valid(ia) || !b.valid(ib)) {
+          out.put_null(row);
+          continue;
+        }
+        int64_t ms, other = b.raw(ib);
+        TimeError error{ErrorKind::ArithmeticOverflow};
+        if (time_of_row(a, ia, &ms, &error) && (!others_are_times || time_of_row(b, ib, &other, &error))) {
+          auto r = row_fn(ms, other);
+          if (r) [[likely]] {
+            out.put(row, *r);
+            continue;
+          }
+          error = r.error();
+        }
+        if (job.on_error == OnError::Raise) return UnitOutcome::failure(row, error);
+        out.put_null(row);
+      }
+    }
+    UnitOutcome o;
+    o.nulls = out.nulls;
+    return o;
+  };
+  return finish(std::move(column), run_units(job.plan, kernel));
+}
+
+// Rows of `texts` through (std::string_view text) -> Result<R>.
+template <class T, class MakeRow>
+ColumnOutcome map_texts(const Job& job, const TextInput& texts, ColumnKind kind, tz::ZoneId zone, T null_value,
+                        const MakeRow& make_row) {
+  auto column = new_value_column(kind, texts.length(), zone);
+  if (!column) return ColumnOutcome::no_memory();
+  Kernel kernel = [&](size_t begin, size_t end) -> UnitOutcome {
+    auto row_fn = make_row();
+    detail::Slots<T> out = detail::slots_of(*column, null_value);
+    for (size_t row = begin; row < end;) {
+      size_t k, i;
+      const size_t stop = detail::piece_end(texts, row, end, &k, &i);
+      const TextChunk& c = texts.chunks[k];
+      for (; row < stop; ++row, ++i) {
+        if (!c.valid(i)) {
+          out.put_null(row);
+          continue;
+        }
+        auto r = row_fn(c.at(i));
+        if (r) [[likely]] {
+          out.put(row, *r);
+          continue;
+        }
+        if (job.on_error == OnError::Raise) return UnitOutcome::failure(row, r.error());
+        out.put_null(row);
+      }
+    }
+    UnitOutcome o;
+    o.nulls = out.nulls;
+    return o;
+  };
+  return finish(std::move(column), run_units(job.plan, kernel));
+}
+
+// A text column from `times`. `make_render()` gives, once per unit, a routine
+// (int64_t ms) -> Result<X>, where X has a view() of the text. When `fixed_width` is not zero every rendering is promised to
+// be that long, and the column is written in one pass; otherwise a first
+// pass measures every row and a second writes it, into buffers allocated
+// once at their final size.
+template <class MakeRender>
+ColumnOutcome build_text(const Job& job, const IntInput& times, size_t fixed_width, const MakeRender& make_render);
+
+}  // namespace varnel::col
+
+#include "core/column_text.h"

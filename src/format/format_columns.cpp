@@ -1,0 +1,98 @@
+#include "format/format_columns.h"
+
+#include <memory>
+
+#include "format/convert_pattern.h"
+#include "format/locale_render.h"
+#include "format/render.h"
+#include "text/inline_text.h"
+
+namespace varnel::col {
+namespace {
+
+// Whether every valid time of the column reads, in any zone, as a local date
+// of a year in 0..9999: zone offsets stay within a day, so a day's margin at
+// either end suffices.
+bool years_within_four_digits(const IntInput& times) {
+  constexpr int64_t kLow = days_from_civil(0, 1, 2) * kMsPerDay;
+  constexpr int64_t kHigh = days_from_civil(9999, 12, 31) * kMsPerDay - 1;
+  for (const IntChunk& c : times.chunks) {
+    for (size_t i = 0; i < c.length; ++i) {
+      if (!c.valid(i)) continue;
+      int64_t ms;
+      if (!scale_to_ms(c.raw(i), c.scale, &ms) || ms < kLow || ms > kHigh) return false;
+    }
+  }
+  return true;
+}
+
+// A rendering held for build_text.
+struct HeldText {
+  const char* data;
+  size_t size;
+  std::string_view view() const { return {data, size}; }
+};
+
+}  // namespace
+
+ColumnOutcome to_iso_column(const Job& job, const IntInput& times, tz::ZoneId zone) {
+  return build_text(job, times, 0, [&] { return [zone](int64_t ms) { return to_iso(Time{ms, zone}); }; });
+}
+
+Status check_format_pattern(std::string_view pattern) {
+  fmt::DirectiveList items;
+  const fmt::PatternFault fault = fmt::compile_pattern(pattern, items);
+  if (fault.found) return TimeError::invalid_pattern(pattern, fault.directive, fault.unfinished);
+  return Ok{};
+}
+
+ColumnOutcome format_column(const Job& job, const IntInput& times, std::string_view pattern, tz::ZoneId zone) {
+  // Every directive but the month and weekday names writes the same number of
+  // bytes for every year in 0..9999.
+  fmt::DirectiveList items;
+  fmt::compile_pattern(pattern, items);  // checked by check_format_pattern
+  bool fixed = true;
+  for (const fmt::Item& it : items)
+    fixed = fixed && it.d != fmt::Directive::MonthName && it.d != fmt::Directive::WeekdayName;
+  size_t width = 0;
+  if (fixed && years_within_four_digits(times)) {
+    auto sample = format_time(Time{0, zone}, pattern);
+    if (sample) width = sample->view().size();
+  }
+  return build_text(job, times, width, [&] {
+    return [&](int64_t ms) { return format_time(Time{ms, zone}, pattern); };
+  });
+}
+
+ColumnOutcome format_locale_column(const Job& job, const IntInput& times, std::string_view pattern, tz::ZoneId zone,
+                                   const LocalePack& pack) {
+  const LocalePattern compiled(pattern);
+  size_t width = 0;
+  if (compiled.fixed_width() && years_within_four_digits(times)) {
+    std::unique_ptr<char[]> sample(new char[compiled.max_output_bytes() + 1]);
+    auto reading = local_reading(Time{0, zone});
+    if (reading) width = compiled.render(locale_fields(*reading), pack, sample.get());
+  }
+  return build_text(job, times, width, [&] {
+    // As format_batch renders a value: the offset at the instant, the fields
+    // of the local clock (the date of the last day read is kept), the pattern.
+    return [&, reader = LocaleFieldReader(),
+            buffer = std::shared_ptr<char[]>(new char[compiled.max_output_bytes() + 1])](
+               int64_t ms) mutable -> Result<HeldText> {
+      constexpr int64_t kSafeLow = kMinMs + 2 * kMsPerDay;
+      constexpr int64_t kSafeHigh = kMaxMs - 2 * kMsPerDay;
+      if (ms < kSafeLow || ms > kSafeHigh) {
+        // Near the ends of the range the local date may leave it.
+        const auto reading = local_reading(Time{ms, zone});
+        if (!reading) return reading.error();
+      }
+      const int64_t secs = floor_div(ms, kMsPerSecond);
+      const int rest = static_cast<int>(ms - secs * kMsPerSecond);
+      const int32_t offset = tz::offsets_at(zone, secs).total();
+      const size_t n = compiled.render(reader.read(secs + offset, rest, offset), pack, buffer.get());
+      return HeldText{buffer.get(), n};
+    };
+  });
+}
+
+}  // namespace varnel::col
