@@ -326,3 +326,17 @@ def test_list_functions_keep_their_behaviour():
     with pytest.raises(ValueError, match="^Invalid date input: bad$"):
         T.parse_batch(["2024-01-15", "bad"], None)
     assert T.format_batch([0, 86400000], "YYYY-MM-DD", None, "fr") == ["1970-01-01", "1970-01-02"]
+
+
+@settings(max_examples=150, deadline=None)
+@given(pattern=st.text(alphabet="YMDdHhmsSZAa[]%-: /.Tjx\u00e9", max_size=14),
+       zone=st.sampled_from(["UTC", "Europe/Paris", "Africa/Monrovia", "America/St_Johns"]),
+       times=st.lists(st.integers(-62135596800000, 253402300799999), min_size=1, max_size=8))
+def test_property_format_equals_scalar_for_any_pattern(pattern, zone, times):
+    expected = scalar_rows(times, zone, lambda t: t.format(pattern))
+    bad = next((e for e in expected if e[0] == "error"), None)
+    if bad is not None and bad[1].startswith("Invalid format pattern"):
+        with pytest.raises(ValueError, match="^Invalid format pattern"):
+            C.format(times, pattern, zone)
+        return
+    check_against_scalar(lambda **kw: C.format(times, pattern, zone, **kw), times, expected, pattern)

@@ -56,19 +56,6 @@ std::shared_ptr<ColumnData> new_value_column(ColumnKind kind, size_t n, tz::Zone
 // validity bitmap dropped when nothing is null.
 ColumnOutcome finish(std::shared_ptr<ColumnData> column, const RunResult& run);
 
-// The milliseconds of a valid time row, checked as from_unix_ms checks them.
-inline bool time_of_row(const IntChunk& c, size_t i, int64_t* ms, TimeError* error) {
-  if (!scale_to_ms(c.raw(i), c.scale, ms)) {
-    *error = TimeError::overflow();
-    return false;
-  }
-  if (!ms_in_range(*ms)) {
-    *error = TimeError::invalid_timestamp(*ms);
-    return false;
-  }
-  return true;
-}
-
 namespace detail {
 
 // Where each row's answer goes.
@@ -103,6 +90,35 @@ size_t piece_end(const Input& in, size_t row, size_t end, size_t* chunk, size_t*
 
 }  // namespace detail
 
+namespace detail {
+
+// A failing row: the unit stops (errors="raise", returns true) or the row is null.
+template <class T>
+[[gnu::noinline]] bool stop_at(const Job& job, Slots<T>& out, UnitOutcome& o, size_t row, const TimeError& e) {
+  if (job.on_error == OnError::Raise) {
+    o = UnitOutcome::failure(row, e);
+    return true;
+  }
+  out.put_null(row);
+  return false;
+}
+
+// The milliseconds of a valid time row: false (and `error` set) when
+// from_unix_ms would refuse it.
+[[gnu::always_inline]] inline bool time_in_range(const IntChunk& c, size_t i, int64_t* ms, TimeError* error) {
+  if (!scale_to_ms(c.raw(i), c.scale, ms)) [[unlikely]] {
+    *error = TimeError::overflow();
+    return false;
+  }
+  if (!ms_in_range(*ms)) [[unlikely]] {
+    *error = TimeError::invalid_timestamp(*ms);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace detail
+
 // Rows of `times` through the routine `make_row()` gives: (int64_t ms) -> Result<R>.
 template <class T, class MakeRow>
 ColumnOutcome map_times(const Job& job, const IntInput& times, ColumnKind kind, tz::ZoneId zone, T null_value,
@@ -112,18 +128,19 @@ ColumnOutcome map_times(const Job& job, const IntInput& times, ColumnKind kind, 
   Kernel kernel = [&](size_t begin, size_t end) -> UnitOutcome {
     auto row_fn = make_row();
     detail::Slots<T> out = detail::slots_of(*column, null_value);
-    for (size_t row = begin; row < end;) {
-      size_t k, i;
-      const size_t stop = detail::piece_end(times, row, end, &k, &i);
-      const IntChunk& c = times.chunks[k];
+    UnitOutcome o;
+    // One loop for chunks whose every row is valid, one for the others.
+    const auto rows = [&](const IntChunk& c, size_t& row, size_t& i, size_t stop, auto plain) {
       for (; row < stop; ++row, ++i) {
+        if constexpr (!decltype(plain)::value) {
+          if (!c.valid(i)) {
+            out.put_null(row);
+            continue;
+          }
+        }
         int64_t ms;
         TimeError error{ErrorKind::ArithmeticOverflow};
-        if (!c.valid(i)) {
-          out.put_null(row);
-          continue;
-        }
-        if (time_of_row(c, i, &ms, &error)) {
+        if (detail::time_in_range(c, i, &ms, &error)) [[likely]] {
           auto r = row_fn(ms);
           if (r) [[likely]] {
             out.put(row, *r);
@@ -131,11 +148,17 @@ ColumnOutcome map_times(const Job& job, const IntInput& times, ColumnKind kind, 
           }
           error = r.error();
         }
-        if (job.on_error == OnError::Raise) return UnitOutcome::failure(row, error);
-        out.put_null(row);
+        if (detail::stop_at(job, out, o, row, error)) return false;
       }
+      return true;
+    };
+    for (size_t row = begin; row < end;) {
+      size_t k, i;
+      const size_t stop = detail::piece_end(times, row, end, &k, &i);
+      const IntChunk& c = times.chunks[k];
+      const bool go_on = c.plain() ? rows(c, row, i, stop, std::true_type{}) : rows(c, row, i, stop, std::false_type{});
+      if (!go_on) return o;
     }
-    UnitOutcome o;
     o.nulls = out.nulls;
     return o;
   };
@@ -154,6 +177,7 @@ ColumnOutcome map_times_with(const Job& job, const IntInput& times, const IntInp
   Kernel kernel = [&](size_t begin, size_t end) -> UnitOutcome {
     auto row_fn = make_row();
     detail::Slots<T> out = detail::slots_of(*column, null_value);
+    UnitOutcome o;
     for (size_t row = begin; row < end;) {
       size_t ka, ia, kb, ib;
       const size_t stop = std::min(detail::piece_end(times, row, end, &ka, &ia),
@@ -167,7 +191,8 @@ ColumnOutcome map_times_with(const Job& job, const IntInput& times, const IntInp
         }
         int64_t ms, other = b.raw(ib);
         TimeError error{ErrorKind::ArithmeticOverflow};
-        if (time_of_row(a, ia, &ms, &error) && (!others_are_times || time_of_row(b, ib, &other, &error))) {
+        if (detail::time_in_range(a, ia, &ms, &error) &&
+            (!others_are_times || detail::time_in_range(b, ib, &other, &error))) {
           auto r = row_fn(ms, other);
           if (r) [[likely]] {
             out.put(row, *r);
@@ -175,11 +200,9 @@ ColumnOutcome map_times_with(const Job& job, const IntInput& times, const IntInp
           }
           error = r.error();
         }
-        if (job.on_error == OnError::Raise) return UnitOutcome::failure(row, error);
-        out.put_null(row);
+        if (detail::stop_at(job, out, o, row, error)) return o;
       }
     }
-    UnitOutcome o;
     o.nulls = out.nulls;
     return o;
   };
@@ -195,25 +218,31 @@ ColumnOutcome map_texts(const Job& job, const TextInput& texts, ColumnKind kind,
   Kernel kernel = [&](size_t begin, size_t end) -> UnitOutcome {
     auto row_fn = make_row();
     detail::Slots<T> out = detail::slots_of(*column, null_value);
+    UnitOutcome o;
     for (size_t row = begin; row < end;) {
       size_t k, i;
       const size_t stop = detail::piece_end(texts, row, end, &k, &i);
       const TextChunk& c = texts.chunks[k];
-      for (; row < stop; ++row, ++i) {
-        if (!c.valid(i)) {
-          out.put_null(row);
-          continue;
+      // The layout is chosen once per piece, and nulls are looked for only where there can be some.
+      const bool go_on = c.with_layout([&](auto layout) {
+        constexpr TextLayout L = decltype(layout)::value;
+        const bool any_nulls = c.validity != nullptr || (c.offsets == nullptr && c.data == nullptr);
+        for (; row < stop; ++row, ++i) {
+          if (any_nulls && !c.valid(i)) {
+            out.put_null(row);
+            continue;
+          }
+          auto r = row_fn(c.template at<L>(i));
+          if (r) [[likely]] {
+            out.put(row, *r);
+            continue;
+          }
+          if (detail::stop_at(job, out, o, row, r.error())) return false;
         }
-        auto r = row_fn(c.at(i));
-        if (r) [[likely]] {
-          out.put(row, *r);
-          continue;
-        }
-        if (job.on_error == OnError::Raise) return UnitOutcome::failure(row, r.error());
-        out.put_null(row);
-      }
+        return true;
+      });
+      if (!go_on) return o;
     }
-    UnitOutcome o;
     o.nulls = out.nulls;
     return o;
   };

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "calendar/civil.h"
@@ -69,6 +70,8 @@ struct IntChunk {
     return !nat_is_null || raw(i) != INT64_MIN;
   }
   int64_t raw(size_t i) const { return values[static_cast<ptrdiff_t>(i) * stride]; }
+  // Every row valid: no bitmap, no NaT, not the null type.
+  bool plain() const { return values != nullptr && validity == nullptr && !nat_is_null; }
 };
 
 struct IntInput {
@@ -119,35 +122,43 @@ struct TextChunk {
     return validity == nullptr || bit_is_set(validity, offset + static_cast<int64_t>(i));
   }
 
+  // Row i in a layout known at compile time (the kernels pick it once per chunk).
+  template <TextLayout L>
   std::string_view at(size_t i) const {
     const int64_t k = offset + static_cast<int64_t>(i);
-    switch (layout) {
-      case TextLayout::Offsets32: {
-        const int32_t* o = static_cast<const int32_t*>(offsets);
-        return {data + o[k], static_cast<size_t>(o[k + 1] - o[k])};
-      }
-      case TextLayout::Offsets64: {
-        const int64_t* o = static_cast<const int64_t*>(offsets);
-        return {data + o[k], static_cast<size_t>(o[k + 1] - o[k])};
-      }
-      case TextLayout::Views: {
-        const char* view = static_cast<const char*>(offsets) + 16 * k;
-        int32_t size;
-        std::memcpy(&size, view, 4);
-        if (size <= 12) return {view + 4, static_cast<size_t>(size)};
-        int32_t buffer, start;
-        std::memcpy(&buffer, view + 8, 4);
-        std::memcpy(&start, view + 12, 4);
-        return {buffers[buffer] + start, static_cast<size_t>(size)};
-      }
-      case TextLayout::Fixed: {
-        const char* p = data + static_cast<ptrdiff_t>(i) * stride;
-        size_t n = width;
-        while (n > 0 && p[n - 1] == '\0') --n;
-        return {p, n};
-      }
+    if constexpr (L == TextLayout::Offsets32) {
+      const int32_t* o = static_cast<const int32_t*>(offsets);
+      return {data + o[k], static_cast<size_t>(o[k + 1] - o[k])};
+    } else if constexpr (L == TextLayout::Offsets64) {
+      const int64_t* o = static_cast<const int64_t*>(offsets);
+      return {data + o[k], static_cast<size_t>(o[k + 1] - o[k])};
+    } else if constexpr (L == TextLayout::Views) {
+      const char* view = static_cast<const char*>(offsets) + 16 * k;
+      int32_t size;
+      std::memcpy(&size, view, 4);
+      if (size <= 12) return {view + 4, static_cast<size_t>(size)};
+      int32_t buffer, start;
+      std::memcpy(&buffer, view + 8, 4);
+      std::memcpy(&start, view + 12, 4);
+      return {buffers[buffer] + start, static_cast<size_t>(size)};
+    } else {
+      const char* p = data + static_cast<ptrdiff_t>(i) * stride;
+      size_t n = width;
+      while (n > 0 && p[n - 1] == '\0') --n;
+      return {p, n};
     }
-    return {};
+  }
+
+  // Calls fn(std::integral_constant<TextLayout, layout>{}) for this chunk's layout.
+  template <class Fn>
+  decltype(auto) with_layout(Fn&& fn) const {
+    switch (layout) {
+      case TextLayout::Offsets32: return fn(std::integral_constant<TextLayout, TextLayout::Offsets32>{});
+      case TextLayout::Offsets64: return fn(std::integral_constant<TextLayout, TextLayout::Offsets64>{});
+      case TextLayout::Views: return fn(std::integral_constant<TextLayout, TextLayout::Views>{});
+      case TextLayout::Fixed: break;
+    }
+    return fn(std::integral_constant<TextLayout, TextLayout::Fixed>{});
   }
 };
 

@@ -33,7 +33,7 @@ bool visit_times(const IntInput& times, size_t begin, size_t end, OnRow on_row, 
       }
       int64_t ms;
       TimeError error{ErrorKind::ArithmeticOverflow};
-      if (!time_of_row(c, i, &ms, &error)) {
+      if (!time_in_range(c, i, &ms, &error)) {
         if (!on_error(row, error)) return false;
         continue;
       }

@@ -46,36 +46,20 @@ Status check_format_pattern(std::string_view pattern) {
   return Ok{};
 }
 
-ColumnOutcome format_column(const Job& job, const IntInput& times, std::string_view pattern, tz::ZoneId zone) {
-  // Every directive but the month and weekday names writes the same number of
-  // bytes for every year in 0..9999.
-  fmt::DirectiveList items;
-  fmt::compile_pattern(pattern, items);  // checked by check_format_pattern
-  bool fixed = true;
-  for (const fmt::Item& it : items)
-    fixed = fixed && it.d != fmt::Directive::MonthName && it.d != fmt::Directive::WeekdayName;
-  size_t width = 0;
-  if (fixed && years_within_four_digits(times)) {
-    auto sample = format_time(Time{0, zone}, pattern);
-    if (sample) width = sample->view().size();
-  }
-  return build_text(job, times, width, [&] {
-    return [&](int64_t ms) { return format_time(Time{ms, zone}, pattern); };
-  });
-}
+namespace {
 
-ColumnOutcome format_locale_column(const Job& job, const IntInput& times, std::string_view pattern, tz::ZoneId zone,
-                                   const LocalePack& pack) {
-  const LocalePattern compiled(pattern);
+// A column rendered by the locale token language, as format_batch renders a
+// value: the offset at the instant, the fields of the local clock (the date
+// of the last day read is kept), the pattern.
+ColumnOutcome locale_column(const Job& job, const IntInput& times, const LocalePattern& compiled, tz::ZoneId zone,
+                            const LocalePack& pack, bool four_digit_years) {
   size_t width = 0;
-  if (compiled.fixed_width() && years_within_four_digits(times)) {
+  if (compiled.fixed_width() && four_digit_years) {
     std::unique_ptr<char[]> sample(new char[compiled.max_output_bytes() + 1]);
     auto reading = local_reading(Time{0, zone});
     if (reading) width = compiled.render(locale_fields(*reading), pack, sample.get());
   }
   return build_text(job, times, width, [&] {
-    // As format_batch renders a value: the offset at the instant, the fields
-    // of the local clock (the date of the last day read is kept), the pattern.
     return [&, reader = LocaleFieldReader(),
             buffer = std::shared_ptr<char[]>(new char[compiled.max_output_bytes() + 1])](
                int64_t ms) mutable -> Result<HeldText> {
@@ -93,6 +77,60 @@ ColumnOutcome format_locale_column(const Job& job, const IntInput& times, std::s
       return HeldText{buffer.get(), n};
     };
   });
+}
+
+// Whether the English tokens of `pattern` render every time of a year in
+// 0..9999 exactly as the locale tokens do with the English pack. The two
+// languages share their long tokens and their names; they part on single
+// letters (literal in one, tokens in the other), on brackets (escapes in the
+// locale language), on a written "%" (English directives) and on offsets
+// (rounded in one, truncated in the other). A run of one letter splits the
+// same way in both when the English split leaves no single M, D, H, h, m or s.
+bool same_in_both_languages(std::string_view pattern) {
+  for (size_t i = 0; i < pattern.size();) {
+    const char c = pattern[i];
+    size_t run = 1;
+    while (i + run < pattern.size() && pattern[i + run] == c) ++run;
+    i += run;
+    switch (c) {
+      case '[': case '%': case 'Z': return false;
+      case 'M': if (run % 4 == 1) return false; break;
+      case 'D': case 'H': case 'h': case 'm': case 's': if (run % 2 == 1) return false; break;
+      default: break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+ColumnOutcome format_column(const Job& job, const IntInput& times, std::string_view pattern, tz::ZoneId zone) {
+  // The common patterns ("YYYY-MM-DD HH:mm:ss") go through the locale
+  // renderer, which keeps the date of the last day it read.
+  const bool four_digit_years = years_within_four_digits(times);
+  if (same_in_both_languages(pattern) && four_digit_years)
+    return locale_column(job, times, LocalePattern(pattern), zone, kLocalePacks[0], true);
+  // Every directive but the month and weekday names writes the same number of
+  // bytes for every year in 0..9999.
+  fmt::DirectiveList items;
+  fmt::compile_pattern(pattern, items);  // checked by check_format_pattern
+  bool fixed = true;
+  for (const fmt::Item& it : items)
+    fixed = fixed && it.d != fmt::Directive::MonthName && it.d != fmt::Directive::WeekdayName;
+  size_t width = 0;
+  if (fixed && four_digit_years) {
+    auto sample = format_time(Time{0, zone}, pattern);
+    if (sample) width = sample->view().size();
+  }
+  return build_text(job, times, width, [&] {
+    return [&](int64_t ms) { return format_time(Time{ms, zone}, pattern); };
+  });
+}
+
+ColumnOutcome format_locale_column(const Job& job, const IntInput& times, std::string_view pattern, tz::ZoneId zone,
+                                   const LocalePack& pack) {
+  const LocalePattern compiled(pattern);
+  return locale_column(job, times, compiled, zone, pack, compiled.fixed_width() && years_within_four_digits(times));
 }
 
 }  // namespace varnel::col
