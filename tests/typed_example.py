@@ -40,6 +40,13 @@ def summary(a: varnel_time, b: varnel_time) -> str:
     return f"{phrase} apart; later {later.to_iso()}; between {between}; {a.calendar(b, 'en')}"
 
 
+def years_in_paris(texts: list[str | None]) -> list[int | None]:
+    """Column work: the texts parsed once, their years read on the Paris wall clock."""
+    times = varneltime.columns.parse(texts, "UTC", errors="null")
+    years: list[int | None] = varneltime.columns.get(times, "year", "Europe/Paris").to_list()
+    return years
+
+
 def refused(t: varnel_time, d: varnel_duration) -> None:
     t.to_timezone(None)  # type: ignore[arg-type]
     t.add(1.5, "day")  # type: ignore[arg-type]
@@ -55,6 +62,8 @@ def refused(t: varnel_time, d: varnel_duration) -> None:
     t.now(None)  # static: reachable from an instance too
     t.year() + "x"  # type: ignore[operator]
     varneltime.VarnelTime  # type: ignore[attr-defined]
+    varneltime.columns.parse(["2024"], None, errors="ignore")  # type: ignore[arg-type]
+    varneltime.columns.get([0], "year", None, "raise")  # type: ignore[call-arg]
 
 
 def main() -> None:
@@ -64,6 +73,7 @@ def main() -> None:
     print(column_in_zone(["2024-03-08 09:00", "2024-03-11T14:00:00"], "Europe/Paris", "America/New_York", None))
     print(summary(start, start.add(3, "hours")))
     print(varneltime.supported_units()[-1], varneltime.supported_locales()[0], T.now(None).is_utc())
+    print(years_in_paris(["2024-12-31T23:30:00Z", None]))
 
 
 if __name__ == "__main__":
