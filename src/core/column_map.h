@@ -119,18 +119,33 @@ template <class T>
 
 }  // namespace detail
 
-// Rows of `times` through the routine `make_row()` gives: (int64_t ms) -> Result<R>.
-template <class T, class MakeRow>
-ColumnOutcome map_times(const Job& job, const IntInput& times, ColumnKind kind, tz::ZoneId zone, T null_value,
-                        const MakeRow& make_row) {
-  auto column = new_value_column(kind, times.length(), zone);
+// The frame of the three maps below: a column of `n` rows, and per unit the
+// routine from `make_row()`, the slots of the unit's rows and its outcome;
+// `rows(row_fn, out, o, begin, end)` fills rows [begin, end) and returns
+// false when it stopped at a failing row (o then says which).
+template <class T, class MakeRow, class Rows>
+ColumnOutcome map_units(const Job& job, size_t n, ColumnKind kind, tz::ZoneId zone, T null_value,
+                        const MakeRow& make_row, const Rows& rows) {
+  auto column = new_value_column(kind, n, zone);
   if (!column) return ColumnOutcome::no_memory();
   Kernel kernel = [&](size_t begin, size_t end) -> UnitOutcome {
     auto row_fn = make_row();
     detail::Slots<T> out = detail::slots_of(*column, null_value);
     UnitOutcome o;
+    if (rows(row_fn, out, o, begin, end)) o.nulls = out.nulls;
+    return o;
+  };
+  return finish(std::move(column), run_units(job.plan, kernel));
+}
+
+// Rows of `times` through the routine `make_row()` gives: (int64_t ms) -> Result<R>.
+template <class T, class MakeRow>
+ColumnOutcome map_times(const Job& job, const IntInput& times, ColumnKind kind, tz::ZoneId zone, T null_value,
+                        const MakeRow& make_row) {
+  return map_units(job, times.length(), kind, zone, null_value, make_row,
+                   [&](auto& row_fn, detail::Slots<T>& out, UnitOutcome& o, size_t begin, size_t end) {
     // One loop for chunks whose every row is valid, one for the others.
-    const auto rows = [&](const IntChunk& c, size_t& row, size_t& i, size_t stop, auto plain) {
+    const auto piece = [&](const IntChunk& c, size_t& row, size_t& i, size_t stop, auto plain) {
       for (; row < stop; ++row, ++i) {
         if constexpr (!decltype(plain)::value) {
           if (!c.valid(i)) {
@@ -156,13 +171,11 @@ ColumnOutcome map_times(const Job& job, const IntInput& times, ColumnKind kind, 
       size_t k, i;
       const size_t stop = detail::piece_end(times, row, end, &k, &i);
       const IntChunk& c = times.chunks[k];
-      const bool go_on = c.plain() ? rows(c, row, i, stop, std::true_type{}) : rows(c, row, i, stop, std::false_type{});
-      if (!go_on) return o;
+      if (!(c.plain() ? piece(c, row, i, stop, std::true_type{}) : piece(c, row, i, stop, std::false_type{})))
+        return false;
     }
-    o.nulls = out.nulls;
-    return o;
-  };
-  return finish(std::move(column), run_units(job.plan, kernel));
+    return true;
+  });
 }
 
 // Rows of `times` beside rows of `others` through (int64_t ms, int64_t other)
@@ -172,12 +185,8 @@ ColumnOutcome map_times(const Job& job, const IntInput& times, ColumnKind kind, 
 template <class T, class MakeRow>
 ColumnOutcome map_times_with(const Job& job, const IntInput& times, const IntInput& others, bool others_are_times,
                              ColumnKind kind, tz::ZoneId zone, T null_value, const MakeRow& make_row) {
-  auto column = new_value_column(kind, times.length(), zone);
-  if (!column) return ColumnOutcome::no_memory();
-  Kernel kernel = [&](size_t begin, size_t end) -> UnitOutcome {
-    auto row_fn = make_row();
-    detail::Slots<T> out = detail::slots_of(*column, null_value);
-    UnitOutcome o;
+  return map_units(job, times.length(), kind, zone, null_value, make_row,
+                   [&](auto& row_fn, detail::Slots<T>& out, UnitOutcome& o, size_t begin, size_t end) {
     for (size_t row = begin; row < end;) {
       size_t ka, ia, kb, ib;
       const size_t stop = std::min(detail::piece_end(times, row, end, &ka, &ia),
@@ -200,25 +209,19 @@ ColumnOutcome map_times_with(const Job& job, const IntInput& times, const IntInp
           }
           error = r.error();
         }
-        if (detail::stop_at(job, out, o, row, error)) return o;
+        if (detail::stop_at(job, out, o, row, error)) return false;
       }
     }
-    o.nulls = out.nulls;
-    return o;
-  };
-  return finish(std::move(column), run_units(job.plan, kernel));
+    return true;
+  });
 }
 
 // Rows of `texts` through (std::string_view text) -> Result<R>.
 template <class T, class MakeRow>
 ColumnOutcome map_texts(const Job& job, const TextInput& texts, ColumnKind kind, tz::ZoneId zone, T null_value,
                         const MakeRow& make_row) {
-  auto column = new_value_column(kind, texts.length(), zone);
-  if (!column) return ColumnOutcome::no_memory();
-  Kernel kernel = [&](size_t begin, size_t end) -> UnitOutcome {
-    auto row_fn = make_row();
-    detail::Slots<T> out = detail::slots_of(*column, null_value);
-    UnitOutcome o;
+  return map_units(job, texts.length(), kind, zone, null_value, make_row,
+                   [&](auto& row_fn, detail::Slots<T>& out, UnitOutcome& o, size_t begin, size_t end) {
     for (size_t row = begin; row < end;) {
       size_t k, i;
       const size_t stop = detail::piece_end(texts, row, end, &k, &i);
@@ -241,12 +244,10 @@ ColumnOutcome map_texts(const Job& job, const TextInput& texts, ColumnKind kind,
         }
         return true;
       });
-      if (!go_on) return o;
+      if (!go_on) return false;
     }
-    o.nulls = out.nulls;
-    return o;
-  };
-  return finish(std::move(column), run_units(job.plan, kernel));
+    return true;
+  });
 }
 
 // A text column from `times`. `make_render()` gives, once per unit, a routine

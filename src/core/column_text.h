@@ -43,18 +43,27 @@ bool visit_times(const IntInput& times, size_t begin, size_t end, OnRow on_row, 
   return true;
 }
 
-template <class Offset, class MakeRender>
-ColumnOutcome text_fixed(const Job& job, const IntInput& times, size_t width, const MakeRender& make_render,
-                         bool* mismatch) {
-  const size_t n = times.length();
+// A text column of `n` rows and `bytes` bytes, every validity bit set; nullptr
+// when the memory cannot be had.
+template <class Offset>
+std::shared_ptr<ColumnData> new_text_column(size_t n, size_t bytes) {
   auto column = std::make_shared<ColumnData>();
   column->kind = ColumnKind::Text;
   column->length = n;
   column->large_offsets = sizeof(Offset) == 8;
-  if (!column->values.allocate((n + 1) * sizeof(Offset)) || !column->data.allocate(n * width) ||
+  if (!column->values.allocate((n + 1) * sizeof(Offset)) || !column->data.allocate(bytes) ||
       !column->validity.allocate((n + 7) / 8))
-    return ColumnOutcome::no_memory();
+    return nullptr;
   std::memset(column->validity.as(), 0xFF, column->validity.size());
+  return column;
+}
+
+template <class Offset, class MakeRender>
+ColumnOutcome text_fixed(const Job& job, const IntInput& times, size_t width, const MakeRender& make_render,
+                         bool* mismatch) {
+  const size_t n = times.length();
+  std::shared_ptr<ColumnData> column = new_text_column<Offset>(n, n * width);
+  if (!column) return ColumnOutcome::no_memory();
   Offset* offsets = column->values.as<Offset>();
   char* bytes = column->data.as<char>();
   uint8_t* validity = column->validity.as<uint8_t>();
@@ -105,14 +114,8 @@ template <class Offset, class MakeRender>
 ColumnOutcome text_measured(const Job& job, const IntInput& times, const std::vector<size_t>& unit_start,
                             size_t total, const MakeRender& make_render) {
   const size_t n = times.length();
-  auto column = std::make_shared<ColumnData>();
-  column->kind = ColumnKind::Text;
-  column->length = n;
-  column->large_offsets = sizeof(Offset) == 8;
-  if (!column->values.allocate((n + 1) * sizeof(Offset)) || !column->data.allocate(total) ||
-      !column->validity.allocate((n + 7) / 8))
-    return ColumnOutcome::no_memory();
-  std::memset(column->validity.as(), 0xFF, column->validity.size());
+  std::shared_ptr<ColumnData> column = new_text_column<Offset>(n, total);
+  if (!column) return ColumnOutcome::no_memory();
   Offset* offsets = column->values.as<Offset>();
   char* bytes = column->data.as<char>();
   uint8_t* validity = column->validity.as<uint8_t>();

@@ -61,6 +61,8 @@ PyObject* item_at(const ColumnData& c, size_t i) {
   Py_RETURN_NONE;
 }
 
+PyObject* column_iter(PyObject* self) { return PySeqIter_New(self); }
+
 Py_ssize_t column_length(PyObject* self) { return static_cast<Py_ssize_t>(data_of(self).length); }
 
 PyObject* column_item(PyObject* self, Py_ssize_t i) {
@@ -511,6 +513,7 @@ PyTypeObject* create_column_type() {
       {Py_tp_new, reinterpret_cast<void*>(column_new)},
       {Py_tp_dealloc, reinterpret_cast<void*>(column_dealloc)},
       {Py_tp_repr, reinterpret_cast<void*>(column_repr)},
+      {Py_tp_iter, reinterpret_cast<void*>(column_iter)},
       {Py_tp_methods, column_methods},
       {Py_tp_getset, column_getset},
       {Py_tp_doc, const_cast<char*>("A column of times, integers, floats, booleans or texts, made by the functions "
