@@ -19,7 +19,8 @@ set_cpu_count; polars: POLARS_MAX_THREADS, set before it is imported; pandas and
 one thread). The floor is a memchr pass over the same text bytes.
 
 Peak RSS is read in the child process: the kernel's high-water mark is reset once the input
-exists, so "extra" is what the operation itself took (its output included).
+exists (before the first call), so "extra" is what the operation itself took, its output
+included.
 """
 import argparse
 import json
@@ -144,12 +145,14 @@ def child(case, lib, threads, rows, repeats):
         print(json.dumps(None))
         return
 
-    work()  # warm-up
-    out = None
+    # The high-water mark is reset before the first call: a library whose allocator keeps
+    # freed memory would otherwise show none of it in the repeats.
     import gc
     gc.collect()
     can_reset = reset_peak()
     base, _ = rss_now_and_peak()
+    work()  # warm-up
+    out = None
     best = float("inf")
     for _ in range(repeats):
         start = time.perf_counter()

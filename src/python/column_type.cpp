@@ -11,6 +11,7 @@
 // on any thread without the interpreter lock.
 #include "python/column_type.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
