@@ -103,6 +103,17 @@ template <class T>
   return false;
 }
 
+// A row's answer put in its slot; a failed answer handled by stop_at, whose
+// result this returns.
+template <class T, class R>
+[[gnu::always_inline]] inline bool settle(const Job& job, Slots<T>& out, UnitOutcome& o, size_t row, const R& r) {
+  if (r) [[likely]] {
+    out.put(row, *r);
+    return false;
+  }
+  return stop_at(job, out, o, row, r.error());
+}
+
 // The milliseconds of a valid time row: false (and `error` set) when
 // from_unix_ms would refuse it.
 [[gnu::always_inline]] inline bool time_in_range(const IntChunk& c, size_t i, int64_t* ms, TimeError* error) {
@@ -156,14 +167,10 @@ ColumnOutcome map_times(const Job& job, const IntInput& times, ColumnKind kind, 
         int64_t ms;
         TimeError error{ErrorKind::ArithmeticOverflow};
         if (detail::time_in_range(c, i, &ms, &error)) [[likely]] {
-          auto r = row_fn(ms);
-          if (r) [[likely]] {
-            out.put(row, *r);
-            continue;
-          }
-          error = r.error();
+          if (detail::settle(job, out, o, row, row_fn(ms))) return false;
+        } else if (detail::stop_at(job, out, o, row, error)) {
+          return false;
         }
-        if (detail::stop_at(job, out, o, row, error)) return false;
       }
       return true;
     };
@@ -202,14 +209,10 @@ ColumnOutcome map_times_with(const Job& job, const IntInput& times, const IntInp
         TimeError error{ErrorKind::ArithmeticOverflow};
         if (detail::time_in_range(a, ia, &ms, &error) &&
             (!others_are_times || detail::time_in_range(b, ib, &other, &error))) {
-          auto r = row_fn(ms, other);
-          if (r) [[likely]] {
-            out.put(row, *r);
-            continue;
-          }
-          error = r.error();
+          if (detail::settle(job, out, o, row, row_fn(ms, other))) return false;
+        } else if (detail::stop_at(job, out, o, row, error)) {
+          return false;
         }
-        if (detail::stop_at(job, out, o, row, error)) return false;
       }
     }
     return true;
@@ -235,12 +238,7 @@ ColumnOutcome map_texts(const Job& job, const TextInput& texts, ColumnKind kind,
             out.put_null(row);
             continue;
           }
-          auto r = row_fn(c.template at<L>(i));
-          if (r) [[likely]] {
-            out.put(row, *r);
-            continue;
-          }
-          if (detail::stop_at(job, out, o, row, r.error())) return false;
+          if (detail::settle(job, out, o, row, row_fn(c.template at<L>(i)))) return false;
         }
         return true;
       });

@@ -67,47 +67,44 @@ ColumnOutcome get_column(const Job& job, const IntInput& times, GetField field, 
   return ColumnOutcome::no_memory();
 }
 
+namespace {
+
+// The instant of a time-valued routine's answer (add, start_of, ...).
+inline Result<int64_t> instant_of(const Result<Time>& r) {
+  if (!r) return r.error();
+  return r->utc_ms;
+}
+
+// add_in_unit as the methods add and subtract call it.
+Result<int64_t> moved(int64_t ms, int64_t amount, TimeUnit unit, tz::ZoneId zone, bool negate) {
+  if (negate && amount == INT64_MIN) return TimeError::overflow();
+  return instant_of(add_in_unit(Time{ms, zone}, negate ? -amount : amount, unit));
+}
+
+}  // namespace
+
 ColumnOutcome add_column(const Job& job, const IntInput& times, int64_t amount, TimeUnit unit, tz::ZoneId zone,
                          bool negate) {
-  return map_times(job, times, ColumnKind::Time, zone, INT64_MIN, [&] {
-    return [&](int64_t ms) -> Result<int64_t> {
-      if (negate && amount == INT64_MIN) return TimeError::overflow();
-      auto r = add_in_unit(Time{ms, zone}, negate ? -amount : amount, unit);
-      if (!r) return r.error();
-      return r->utc_ms;
-    };
-  });
+  return map_times(job, times, ColumnKind::Time, zone, INT64_MIN,
+                   [&] { return [&](int64_t ms) { return moved(ms, amount, unit, zone, negate); }; });
 }
 
 ColumnOutcome add_column(const Job& job, const IntInput& times, const IntInput& amounts, TimeUnit unit,
                          tz::ZoneId zone, bool negate) {
   return map_times_with(job, times, amounts, false, ColumnKind::Time, zone, INT64_MIN, [&] {
-    return [&](int64_t ms, int64_t amount) -> Result<int64_t> {
-      if (negate && amount == INT64_MIN) return TimeError::overflow();
-      auto r = add_in_unit(Time{ms, zone}, negate ? -amount : amount, unit);
-      if (!r) return r.error();
-      return r->utc_ms;
-    };
+    return [&](int64_t ms, int64_t amount) { return moved(ms, amount, unit, zone, negate); };
   });
 }
 
 ColumnOutcome start_of_column(const Job& job, const IntInput& times, TimeUnit unit, tz::ZoneId zone) {
   return map_times(job, times, ColumnKind::Time, zone, INT64_MIN, [&] {
-    return [&](int64_t ms) -> Result<int64_t> {
-      auto r = start_of_unit(Time{ms, zone}, unit);
-      if (!r) return r.error();
-      return r->utc_ms;
-    };
+    return [&](int64_t ms) { return instant_of(start_of_unit(Time{ms, zone}, unit)); };
   });
 }
 
 ColumnOutcome end_of_column(const Job& job, const IntInput& times, TimeUnit unit, tz::ZoneId zone) {
   return map_times(job, times, ColumnKind::Time, zone, INT64_MIN, [&] {
-    return [&](int64_t ms) -> Result<int64_t> {
-      auto r = end_of_unit(Time{ms, zone}, unit);
-      if (!r) return r.error();
-      return r->utc_ms;
-    };
+    return [&](int64_t ms) { return instant_of(end_of_unit(Time{ms, zone}, unit)); };
   });
 }
 
