@@ -114,18 +114,16 @@ template <class T, class R>
   return stop_at(job, out, o, row, r.error());
 }
 
-// The milliseconds of a valid time row: false (and `error` set) when
-// from_unix_ms would refuse it.
-[[gnu::always_inline]] inline bool time_in_range(const IntChunk& c, size_t i, int64_t* ms, TimeError* error) {
-  if (!scale_to_ms(c.raw(i), c.scale, ms)) [[unlikely]] {
-    *error = TimeError::overflow();
-    return false;
-  }
-  if (!ms_in_range(*ms)) [[unlikely]] {
-    *error = TimeError::invalid_timestamp(*ms);
-    return false;
-  }
-  return true;
+// The milliseconds of a valid time row, checked as from_unix_ms checks them:
+// false when it refuses the row (why_not() then gives its error, built only
+// on that cold path).
+[[gnu::always_inline]] inline bool time_in_range(const IntChunk& c, size_t i, int64_t* ms) {
+  return scale_to_ms(c.raw(i), c.scale, ms) && ms_in_range(*ms);
+}
+[[gnu::noinline]] inline TimeError why_not(const IntChunk& c, size_t i) {
+  int64_t ms;
+  if (!scale_to_ms(c.raw(i), c.scale, &ms)) return TimeError::overflow();
+  return TimeError::invalid_timestamp(ms);
 }
 
 }  // namespace detail
@@ -165,10 +163,9 @@ ColumnOutcome map_times(const Job& job, const IntInput& times, ColumnKind kind, 
           }
         }
         int64_t ms;
-        TimeError error{ErrorKind::ArithmeticOverflow};
-        if (detail::time_in_range(c, i, &ms, &error)) [[likely]] {
+        if (detail::time_in_range(c, i, &ms)) [[likely]] {
           if (detail::settle(job, out, o, row, row_fn(ms))) return false;
-        } else if (detail::stop_at(job, out, o, row, error)) {
+        } else if (detail::stop_at(job, out, o, row, detail::why_not(c, i))) {
           return false;
         }
       }
@@ -206,11 +203,10 @@ ColumnOutcome map_times_with(const Job& job, const IntInput& times, const IntInp
           continue;
         }
         int64_t ms, other = b.raw(ib);
-        TimeError error{ErrorKind::ArithmeticOverflow};
-        if (detail::time_in_range(a, ia, &ms, &error) &&
-            (!others_are_times || detail::time_in_range(b, ib, &other, &error))) {
+        const bool a_ok = detail::time_in_range(a, ia, &ms);
+        if (a_ok && (!others_are_times || detail::time_in_range(b, ib, &other))) {
           if (detail::settle(job, out, o, row, row_fn(ms, other))) return false;
-        } else if (detail::stop_at(job, out, o, row, error)) {
+        } else if (detail::stop_at(job, out, o, row, a_ok ? detail::why_not(b, ib) : detail::why_not(a, ia))) {
           return false;
         }
       }

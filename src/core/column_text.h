@@ -32,9 +32,8 @@ bool visit_times(const IntInput& times, size_t begin, size_t end, OnRow on_row, 
         continue;
       }
       int64_t ms;
-      TimeError error{ErrorKind::ArithmeticOverflow};
-      if (!time_in_range(c, i, &ms, &error)) {
-        if (!on_error(row, error)) return false;
+      if (!time_in_range(c, i, &ms)) {
+        if (!on_error(row, why_not(c, i))) return false;
         continue;
       }
       if (!on_row(row, ms)) return false;

@@ -10,6 +10,14 @@
 #include "text/keyword_table.h"
 #include "text/trim.h"
 
+// The scalar routine of a reading is small: inlined into the row loop, it
+// returns its answer in registers instead of through a Result in memory.
+#if defined(__GNUC__) || defined(__clang__)
+#define VT_FLATTEN __attribute__((flatten))
+#else
+#define VT_FLATTEN
+#endif
+
 namespace varnel::col {
 namespace {
 
@@ -24,7 +32,7 @@ constexpr text::KeywordTable<GetField, 8> kReadings({
 template <class Read>
 ColumnOutcome read_rows(const Job& job, const IntInput& times, tz::ZoneId zone, Read read) {
   return map_times(job, times, ColumnKind::Int, zone, int64_t{0},
-                   [&] { return [&](int64_t ms) { return read(Time{ms, zone}); }; });
+                   [&] { return [&](int64_t ms) VT_FLATTEN { return read(Time{ms, zone}); }; });
 }
 
 template <TimeField F>
@@ -62,7 +70,7 @@ ColumnOutcome get_column(const Job& job, const IntInput& times, GetField field, 
     case GetField::UtcOffset: return read_rows(job, times, zone, utc_offset);
     case GetField::IsDst:
       return map_times(job, times, ColumnKind::Bool, zone, uint8_t{0},
-                       [&] { return [&](int64_t ms) { return is_dst(Time{ms, zone}); }; });
+                       [&] { return [&](int64_t ms) VT_FLATTEN { return is_dst(Time{ms, zone}); }; });
   }
   return ColumnOutcome::no_memory();
 }
@@ -111,7 +119,9 @@ ColumnOutcome end_of_column(const Job& job, const IntInput& times, TimeUnit unit
 ColumnOutcome diff_column(const Job& job, const IntInput& times, int64_t other, TimeUnit unit, bool as_float) {
   const tz::ZoneId utc = tz::utc_zone();
   return map_times(job, times, ColumnKind::Float, utc, kNaN, [&] {
-    return [&](int64_t ms) -> Result<double> { return diff_in_unit(Time{ms, utc}, Time{other, utc}, unit, as_float); };
+    return [&](int64_t ms) VT_FLATTEN -> Result<double> {
+      return diff_in_unit(Time{ms, utc}, Time{other, utc}, unit, as_float);
+    };
   });
 }
 
