@@ -83,6 +83,12 @@ def test_containers_without_nulls(name, value):
     assert [t.unix_ms() for t in got] == want
 
 
+def test_numpy_scalars_are_single_values():
+    assert C.add([0], np.int64(2), "day", None)[0].unix_ms() == 2 * 86400000
+    assert C.diff([86400000], np.int64(0), "day", False).to_list() == [1.0]
+    assert C.add([0, 0], np.array([1, 2]), "day", None)[1].unix_ms() == 2 * 86400000
+
+
 def test_sub_millisecond_units_floor_toward_the_past():
     ns = np.array([-1, -999_999, -1_000_000, -1_000_001, 1_999_999], dtype="datetime64[ns]")
     assert C.get(ns, "millisecond", None).to_list() == [999, 999, 999, 998, 1]

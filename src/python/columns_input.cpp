@@ -617,7 +617,9 @@ bool load_any(PyObject* obj, const char* arg, bool want_text, bool times, IntInp
   if (has_attr(obj, "__arrow_c_stream__")) {
     if (load_arrow_stream(obj, arg, want_text, times, ints, texts, hold)) return true;
     if (!pandas || PyErr_ExceptionMatches(PyExc_TypeError)) return false;
-    PyErr_Clear();  // pandas without pyarrow: through NumPy
+    PyErr_Clear();  // pandas without pyarrow: through NumPy, from no chunk read so far
+    if (ints != nullptr) *ints = IntInput{};
+    if (texts != nullptr) *texts = TextInput{};
     return load_pandas_fallback(obj, arg, want_text, times, ints, texts, hold, depth);
   }
   if (has_attr(obj, "__arrow_c_array__")) return load_arrow_array(obj, arg, want_text, times, ints, texts, hold);
@@ -649,8 +651,9 @@ bool load_text_column(PyObject* obj, const char* arg, TextInput& out, InputHold&
 }
 
 bool is_scalar(PyObject* obj) {
+  // NumPy's integer scalars have __index__ and are no sequences; its arrays are sequences.
   return PyLong_Check(obj) || (time_type != nullptr && Py_TYPE(obj) == time_type) ||
-         (!PySequence_Check(obj) && PyIndex_Check(obj) && !has_attr(obj, "__array_interface__"));
+         (!PySequence_Check(obj) && PyIndex_Check(obj));
 }
 
 }  // namespace varnel::py
