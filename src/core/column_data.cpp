@@ -1,9 +1,28 @@
 #include "core/column_data.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace varnel::col {
+
+void* allocate_block(size_t bytes) {
+  constexpr size_t kHuge = size_t{2} << 20;
+  if (bytes < 2 * kHuge) return std::malloc(bytes == 0 ? 1 : bytes);
+#if defined(__linux__)
+  void* p = nullptr;
+  if (posix_memalign(&p, kHuge, bytes) != 0) return nullptr;
+  madvise(p, bytes - bytes % kHuge, MADV_HUGEPAGE);  // a hint: refused, the pages stay small
+  return p;
+#else
+  return std::malloc(bytes);
+#endif
+}
+
 namespace {
 
 size_t value_width(ColumnKind kind) { return kind == ColumnKind::Bool ? 1 : 8; }

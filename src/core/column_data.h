@@ -26,7 +26,14 @@
 
 namespace varnel::col {
 
-// A block of memory from malloc, freed with it. Allocation failure leaves it
+// Memory for `bytes` (at least one byte), released with std::free; nullptr
+// when it cannot be had. Large blocks are aligned to 2 MiB and, on Linux,
+// asked for in huge pages: a column of ten million rows then takes a few
+// hundred page faults instead of tens of thousands, which several threads
+// writing at once would otherwise queue on.
+void* allocate_block(size_t bytes);
+
+// A block of memory from allocate_block, freed with std::free. Allocation failure leaves it
 // empty; the caller turns that into a MemoryError.
 class Buffer {
  public:
@@ -48,7 +55,7 @@ class Buffer {
   // valid pointer, as Arrow readers expect a buffer where one is declared.
   bool allocate(size_t bytes) {
     std::free(data_);
-    data_ = std::malloc(bytes == 0 ? 1 : bytes);
+    data_ = allocate_block(bytes);
     size_ = data_ != nullptr ? bytes : 0;
     return data_ != nullptr;
   }
