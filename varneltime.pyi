@@ -12,7 +12,10 @@ from collections.abc import Sequence
 from datetime import datetime
 from typing import Any, SupportsIndex, final
 
-__all__ = ["varnel_duration", "varnel_time", "supported_units", "supported_locales", "supported_timezones"]
+from . import columns as columns
+
+__all__ = ["varnel_duration", "varnel_time", "supported_units", "supported_locales", "supported_timezones",
+           "columns"]
 
 @final
 class varnel_duration:

@@ -13,12 +13,13 @@ T = varneltime.varnel_time
 def test_namespace():
     assert varneltime.__doc__ == ""
     assert varneltime.__all__ == [
-        "varnel_duration", "varnel_time", "supported_units", "supported_locales", "supported_timezones"]
+        "varnel_duration", "varnel_time", "supported_units", "supported_locales", "supported_timezones", "columns"]
     assert not hasattr(varneltime, "VarnelTime")
     assert not hasattr(varneltime, "VarnelDuration")
     ns = {}
     exec("from varneltime import *", ns)
     assert ns["varnel_time"] is T
+    assert ns["columns"] is sys.modules["varneltime.columns"]
 
 
 @pytest.mark.parametrize("cls, name", [(T, "VarnelTime"), (varneltime.varnel_duration, "VarnelDuration")])

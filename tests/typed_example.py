@@ -42,6 +42,13 @@ def summary(a: varnel_time, b: varnel_time) -> str:
     return f"{phrase} apart; later {later.to_iso()}; between {between}; {a.calendar(b, 'en')}"
 
 
+def years_in_paris(texts: list[str | None]) -> list[int | None]:
+    """Column work: the texts parsed once, their years read on the Paris wall clock."""
+    times = varneltime.columns.parse(texts, "UTC", errors="null")
+    years: list[int | None] = varneltime.columns.get(times, "year", "Europe/Paris").to_list()
+    return years
+
+
 def refused(t: varnel_time, d: varnel_duration) -> None:
     t.to_timezone(None)  # type: ignore[arg-type]
     t.add(1.5, "day")  # type: ignore[arg-type]
@@ -59,6 +66,8 @@ def refused(t: varnel_time, d: varnel_duration) -> None:
     varneltime.VarnelTime  # type: ignore[attr-defined]
     T.from_datetime("2024-01-01", None)  # type: ignore[arg-type]
     t.to_datetime().key  # type: ignore[attr-defined]
+    varneltime.columns.parse(["2024"], None, errors="ignore")  # type: ignore[arg-type]
+    varneltime.columns.get([0], "year", None, "raise")  # type: ignore[call-arg]
 
 
 def main() -> None:
@@ -72,6 +81,7 @@ def main() -> None:
     back: varnel_time = T.from_datetime(when + timedelta(days=1), None)
     zones: list[str] = varneltime.supported_timezones()
     print(f"{back:dddd HH:mm}", when.tzinfo, "Europe/Paris" in zones, copy.deepcopy(back) is back)
+    print(years_in_paris(["2024-12-31T23:30:00Z", None]))
 
 
 if __name__ == "__main__":

@@ -140,4 +140,11 @@ PatternFault compile_pattern(std::string_view pattern, DirectiveList& out) {
   return lexer.finish();
 }
 
+std::optional<TimeError> pattern_fault(std::string_view pattern) {
+  DirectiveList items;
+  const PatternFault fault = compile_pattern(pattern, items);
+  if (fault.found) return TimeError::invalid_pattern(pattern, fault.directive, fault.unfinished);
+  return std::nullopt;
+}
+
 }  // namespace varnel::fmt

@@ -25,9 +25,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "core/time_error.h"
 #include "text/trim.h"
 
 namespace varnel::fmt {
@@ -202,5 +204,9 @@ struct PatternFault {
 // Converts `pattern` and reads the directive string into `out`. On a directive
 // that is not accepted, stops and returns the fault.
 PatternFault compile_pattern(std::string_view pattern, DirectiveList& out);
+
+// The error of a pattern that holds a directive that is not accepted ("%q"),
+// if it does: "Invalid format pattern: ..." (see TimeError::invalid_pattern).
+std::optional<TimeError> pattern_fault(std::string_view pattern);
 
 }  // namespace varnel::fmt

@@ -38,6 +38,26 @@ constexpr size_t max_token_bytes(LocaleToken k) {
   }
 }
 
+// Whether a token gives the same number of bytes for every reading of a year
+// in 0..9999 (the meridiem texts are "AM" and "PM" in every pack).
+constexpr bool fixed_token(LocaleToken k) {
+  switch (k) {
+    case LocaleToken::MonthName:
+    case LocaleToken::MonthShort:
+    case LocaleToken::WeekdayName:
+    case LocaleToken::WeekdayShort:
+    case LocaleToken::Month1:
+    case LocaleToken::Day1:
+    case LocaleToken::Hour1:
+    case LocaleToken::Hour12_1:
+    case LocaleToken::Minute1:
+    case LocaleToken::Second1:
+      return false;
+    default:
+      return true;
+  }
+}
+
 // One step of the scan: a token, or a literal run of the pattern.
 struct Scanned {
   LocaleToken kind;
@@ -283,6 +303,7 @@ LocalePattern::LocalePattern(std::string_view pattern) : text_(pattern) {
   steps_.reserve(std::min(pattern.size(), kMaxSteps));
   scan_all(pattern, [&](const Scanned& s) {
     max_bytes_ += s.kind == LocaleToken::Literal ? s.literal.size() : max_token_bytes(s.kind);
+    fixed_ = fixed_ && fixed_token(s.kind);
     if (from_text_) return;
     // A separator such as "-" or ":" rides on the token after it: one step less per rendering.
     if (s.kind != LocaleToken::Literal && !steps_.empty() && steps_.back().kind == LocaleToken::Literal &&

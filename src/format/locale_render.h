@@ -94,6 +94,9 @@ class LocalePattern {
   size_t max_output_bytes() const { return max_bytes_; }
   // Every rendering is ASCII (true whenever the pattern is ASCII).
   bool ascii_output() const { return ascii_; }
+  // Every reading of a year in 0..9999 renders to the same number of bytes:
+  // no name and no unpadded number in the pattern.
+  bool fixed_width() const { return fixed_; }
 
   // Writes the text into out (max_output_bytes() of room) and returns its length.
   size_t render(const LocaleFields& fields, const LocalePack& pack, char* out) const;
@@ -109,6 +112,7 @@ class LocalePattern {
   bool from_text_ = false;
   size_t max_bytes_ = 0;
   bool ascii_ = true;
+  bool fixed_ = true;
 };
 
 }  // namespace varnel

@@ -155,6 +155,11 @@ Result<int64_t> parse_compiled(const DirectiveList& items, std::string_view inpu
 
 }  // namespace
 
+Result<int64_t> parse_with_directives(const DirectiveList& items, std::string_view input, std::string_view pattern,
+                                      tz::ZoneId zone) {
+  return parse_compiled(items, input, pattern, zone);
+}
+
 Result<int64_t> parse_with_pattern(std::string_view input, std::string_view pattern, tz::ZoneId zone) {
   DirectiveList items;
   // A directive the parser does not accept fails like text that does not match.

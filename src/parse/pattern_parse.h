@@ -15,12 +15,19 @@
 #include <vector>
 
 #include "core/time_value.h"
+#include "format/convert_pattern.h"
 
 namespace varnel {
 
 // One text. Failures quote the input and the pattern as the caller wrote them:
 // "Invalid date input: <input> (format: <pattern>)".
 Result<int64_t> parse_with_pattern(std::string_view input, std::string_view pattern, tz::ZoneId zone);
+
+// The same with the pattern already compiled (fmt::compile_pattern), for
+// parsing many texts with one pattern; `pattern` is the caller's text, for
+// the error message.
+Result<int64_t> parse_with_directives(const fmt::DirectiveList& items, std::string_view input,
+                                      std::string_view pattern, tz::ZoneId zone);
 
 // One text, or many, with the zone named by a caller. The zone is resolved
 // first (also for an empty batch); a batch stops at its first failure.

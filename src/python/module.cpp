@@ -5,6 +5,7 @@
 #include "core/unit.h"
 #include "format/locale_packs.h"
 #include "python/binding.h"
+#include "python/columns_helpers.h"
 #include "python/datetime_interop.h"
 #include "zone/zone_list.h"
 
@@ -95,6 +96,8 @@ PyObject* create_module() {
     ok = add_type(module, "varnel_time", time_type);
   }
   for (PyMethodDef& def : functions) ok = ok && add_function(module, &def);
+  // varneltime.columns last: it cleans up after itself, and nothing after it can fail.
+  ok = ok && add_columns_module(module);
   if (!ok) {
     Py_DECREF(module);
     return nullptr;

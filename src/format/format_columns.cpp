@@ -1,0 +1,121 @@
+#include "format/format_columns.h"
+
+#include <memory>
+
+#include "format/convert_pattern.h"
+#include "format/locale_render.h"
+#include "format/render.h"
+#include "text/inline_text.h"
+
+namespace varnel::col {
+namespace {
+
+// Whether every valid time of the column reads, in any zone, as a local date
+// of a year in 0..9999: zone offsets stay within a day, so a day's margin at
+// either end suffices.
+bool years_within_four_digits(const IntInput& times) {
+  constexpr int64_t kLow = days_from_civil(0, 1, 2) * kMsPerDay;
+  constexpr int64_t kHigh = days_from_civil(9999, 12, 31) * kMsPerDay - 1;
+  for (const IntChunk& c : times.chunks) {
+    for (size_t i = 0; i < c.length; ++i) {
+      if (!c.valid(i)) continue;
+      int64_t ms;
+      if (!scale_to_ms(c.raw(i), c.scale, &ms) || ms < kLow || ms > kHigh) return false;
+    }
+  }
+  return true;
+}
+
+// A rendering held for build_text.
+struct HeldText {
+  const char* data;
+  size_t size;
+  std::string_view view() const { return {data, size}; }
+};
+
+}  // namespace
+
+ColumnOutcome to_iso_column(const Job& job, const IntInput& times, tz::ZoneId zone) {
+  return build_text(job, times, 0, [&] { return [zone](int64_t ms) { return to_iso(Time{ms, zone}); }; });
+}
+
+namespace {
+
+// A column rendered by the locale token language, as format_batch renders a
+// value: the offset at the instant, the fields of the local clock (the date
+// of the last day read is kept), the pattern.
+ColumnOutcome locale_column(const Job& job, const IntInput& times, const LocalePattern& compiled, tz::ZoneId zone,
+                            const LocalePack& pack, bool four_digit_years) {
+  size_t width = 0;
+  if (compiled.fixed_width() && four_digit_years) {
+    std::unique_ptr<char[]> sample(new char[compiled.max_output_bytes() + 1]);
+    auto reading = local_reading(Time{0, zone});
+    if (reading) width = compiled.render(locale_fields(*reading), pack, sample.get());
+  }
+  return build_text(job, times, width, [&] {
+    return [&, reader = LocaleFieldReader(),
+            buffer = std::shared_ptr<char[]>(new char[compiled.max_output_bytes() + 1])](
+               int64_t ms) mutable -> Result<HeldText> {
+      const auto reading = read_wall_clock(Time{ms, zone});
+      if (!reading) return reading.error();
+      const size_t n = compiled.render(reader.read(*reading), pack, buffer.get());
+      return HeldText{buffer.get(), n};
+    };
+  });
+}
+
+// Whether the English tokens of `pattern` render every time of a year in
+// 0..9999 exactly as the locale tokens do with the English pack. The two
+// languages share their long tokens and their names; they part on single
+// letters (literal in one, tokens in the other), on brackets (escapes in the
+// locale language), on a written "%" (English directives) and on offsets
+// (rounded in one, truncated in the other). A run of one letter splits the
+// same way in both when the English split leaves no single M, D, H, h, m or s.
+bool same_in_both_languages(std::string_view pattern) {
+  for (size_t i = 0; i < pattern.size();) {
+    const char c = pattern[i];
+    size_t run = 1;
+    while (i + run < pattern.size() && pattern[i + run] == c) ++run;
+    i += run;
+    switch (c) {
+      case '[': case '%': case 'Z': return false;
+      case 'M': if (run % 4 == 1) return false; break;
+      case 'D': case 'H': case 'h': case 'm': case 's': if (run % 2 == 1) return false; break;
+      default: break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+ColumnOutcome format_column(const Job& job, const IntInput& times, std::string_view pattern, tz::ZoneId zone) {
+  // The common patterns ("YYYY-MM-DD HH:mm:ss") go through the locale
+  // renderer, which keeps the date of the last day it read.
+  const bool four_digit_years = years_within_four_digits(times);
+  if (same_in_both_languages(pattern) && four_digit_years)
+    return locale_column(job, times, LocalePattern(pattern), zone, kLocalePacks[0], true);
+  // Every directive but the month and weekday names writes the same number of
+  // bytes for every year in 0..9999.
+  fmt::DirectiveList items;
+  fmt::compile_pattern(pattern, items);  // checked with fmt::pattern_fault first
+  bool fixed = true;
+  for (const fmt::Item& it : items)
+    fixed = fixed && it.d != fmt::Directive::MonthName && it.d != fmt::Directive::WeekdayName;
+  size_t width = 0;
+  if (fixed && four_digit_years) {
+    auto sample = format_time(Time{0, zone}, pattern);
+    if (sample) width = sample->view().size();
+  }
+  return build_text(job, times, width, [&] {
+    return [&](int64_t ms) { return format_time(Time{ms, zone}, pattern); };
+  });
+}
+
+ColumnOutcome format_locale_column(const Job& job, const IntInput& times, std::string_view pattern, tz::ZoneId zone,
+                                   const LocalePack& pack) {
+  const LocalePattern compiled(pattern);
+  return locale_column(job, times, compiled, zone, pack, compiled.fixed_width() && years_within_four_digits(times));
+}
+
+}  // namespace varnel::col

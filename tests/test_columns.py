@@ -1,0 +1,342 @@
+"""varneltime.columns against the scalar methods: row i of every column function is what the
+VarnelTime method of the same name gives for row i (with times read as from_unix_ms), a failing
+row raises the scalar message plus " (row N)" or becomes null, and the answer is the same for
+every input container and every thread count."""
+import random
+
+import pytest
+from hypothesis import HealthCheck, given, settings
+from hypothesis import strategies as st
+
+import varneltime
+from varneltime import columns as C
+
+T = varneltime.varnel_time
+
+MIN_MS, MAX_MS = -8334601228800000, 8210266876799999
+
+# Zones of every kind: fixed, ordinary daylight saving, a skipped day (Apia), a
+# half-hour shift (Lord Howe), negative daylight saving (Dublin), odd local mean
+# time offsets (Monrovia), far-future footer rules (New York).
+ZONES = ["UTC", "Europe/Paris", "America/New_York", "Pacific/Apia", "Australia/Lord_Howe", "Europe/Dublin",
+         "Africa/Monrovia", "Asia/Kolkata", "America/St_Johns"]
+
+
+def outcome(fn):
+    try:
+        return ("ok", fn())
+    except ValueError as e:
+        return ("error", str(e))
+
+
+def plain(v):
+    """A comparable form of a row or scalar result."""
+    if type(v) is T:
+        return v.unix_ms()
+    return v
+
+
+def interesting_times(seed, n):
+    """Random instants over the whole range, around the present and near transitions, with the
+    ends of the range and a few just outside it."""
+    rng = random.Random(seed)
+    out = []
+    for _ in range(n):
+        r = rng.random()
+        if r < 0.4:
+            out.append(rng.randint(-2208988800000, 4102444800000))  # 1900 .. 2100
+        elif r < 0.55:
+            out.append(rng.randint(MIN_MS, MAX_MS))
+        elif r < 0.8:
+            # Around the changes of 2024 in New York and Paris, and Apia's lost day.
+            base = rng.choice([1710054000000, 1730613600000, 1711846800000, 1729990800000, 1325239200000])
+            out.append(base + rng.randint(-4, 4) * 1800000 + rng.randint(-1000, 1000))
+        else:
+            out.append(rng.choice([MIN_MS, MAX_MS, MIN_MS - 1, MAX_MS + 1, 0, -1, 2**62, -(2**62)]))
+    return out
+
+
+TIMES = interesting_times(1, 400) + [None, None]
+random.Random(2).shuffle(TIMES)
+
+
+def scalar_rows(times, zone, method):
+    return [None if ms is None else outcome(lambda ms=ms: plain(method(T.from_unix_ms(ms, zone)))) for ms in times]
+
+
+def check_against_scalar(column_fn, times, expected, label=""):
+    """errors='null' gives every scalar answer and a null for every scalar error; errors='raise'
+    raises the first scalar error with its row, or gives the same column."""
+    got = [plain(v) for v in column_fn(errors="null").to_list()]
+    want = [None if e is None or e[0] == "error" else e[1] for e in expected]
+    assert got == want, label
+    first = next((i for i, e in enumerate(expected) if e is not None and e[0] == "error"), None)
+    if first is None:
+        assert [plain(v) for v in column_fn(errors="raise").to_list()] == want
+    else:
+        with pytest.raises(ValueError) as info:
+            column_fn(errors="raise")
+        assert str(info.value) == f"{expected[first][1]} (row {first})", label
+        assert type(info.value) is ValueError
+
+
+GET_FIELDS = ["millisecond", "second", "minute", "hour", "day", "date", "month", "quarter", "year", " Month ", "M",
+              "weekday", "day_of_year", "iso_week", "iso_week_year", "iso_weekday", "week", "utc_offset", "is_dst"]
+SCALAR_READING = {"day_of_year": "day_of_year", "iso_week": "iso_week", "iso_week_year": "iso_week_year",
+                  "iso_weekday": "iso_weekday", "week": "week", "utc_offset": "utc_offset", "is_dst": "is_dst"}
+
+
+def scalar_get(field):
+    if field in SCALAR_READING:
+        return lambda t: getattr(t, SCALAR_READING[field])()
+    return lambda t: t.get(field)
+
+
+@pytest.mark.parametrize("zone", ZONES)
+@pytest.mark.parametrize("field", GET_FIELDS)
+def test_get_equals_scalar(zone, field):
+    expected = scalar_rows(TIMES, zone, scalar_get(field))
+    check_against_scalar(lambda **kw: C.get(TIMES, field, zone, **kw), TIMES, expected, (zone, field))
+
+
+ARITH = [(1, "month"), (-13, "month"), (1, "day"), (7, "week"), (1, "quarter"), (-2, "year"), (3, "hour"),
+         (-90, "minute"), (1, "millisecond"), (0, "year"), (2 * 10**18, "week"), (-(2**63), "day")]
+
+
+@pytest.mark.parametrize("zone", ZONES)
+@pytest.mark.parametrize("amount, unit", ARITH)
+def test_add_and_subtract_equal_scalar(zone, amount, unit):
+    added = scalar_rows(TIMES, zone, lambda t: t.add(amount, unit))
+    check_against_scalar(lambda **kw: C.add(TIMES, amount, unit, zone, **kw), TIMES, added, (zone, amount, unit))
+    subtracted = scalar_rows(TIMES, zone, lambda t: t.subtract(amount, unit))
+    check_against_scalar(lambda **kw: C.subtract(TIMES, amount, unit, zone, **kw), TIMES, subtracted)
+
+
+@pytest.mark.parametrize("zone", ["Europe/Paris", "Pacific/Apia"])
+def test_add_with_an_amount_column(zone):
+    rng = random.Random(3)
+    amounts = [rng.choice([None, 0, 1, -1, 12, -400, 2**40, -(2**63)]) for _ in TIMES]
+    for unit in ["day", "month", "hour"]:
+        expected = [None if ms is None or a is None else outcome(lambda ms=ms, a=a: T.from_unix_ms(ms, zone).subtract(a, unit).unix_ms())
+                    for ms, a in zip(TIMES, amounts)]
+        check_against_scalar(lambda **kw: C.subtract(TIMES, amounts, unit, zone, **kw), TIMES, expected, unit)
+
+
+UNITS = ["millisecond", "second", "minute", "hour", "day", "week", "month", "quarter", "year"]
+
+
+@pytest.mark.parametrize("zone", ZONES)
+@pytest.mark.parametrize("unit", UNITS)
+def test_start_and_end_of_equal_scalar(zone, unit):
+    check_against_scalar(lambda **kw: C.start_of(TIMES, unit, zone, **kw), TIMES,
+                         scalar_rows(TIMES, zone, lambda t: t.start_of(unit)), (zone, unit))
+    check_against_scalar(lambda **kw: C.end_of(TIMES, unit, zone, **kw), TIMES,
+                         scalar_rows(TIMES, zone, lambda t: t.end_of(unit)), (zone, unit))
+
+
+@pytest.mark.parametrize("unit", UNITS)
+@pytest.mark.parametrize("as_float", [True, False, None])
+def test_diff_equals_scalar(unit, as_float):
+    others = list(reversed(TIMES))
+    expected = []
+    for a, b in zip(TIMES, others):
+        if a is None or b is None:
+            expected.append(None)
+            continue
+        expected.append(outcome(lambda a=a, b=b: T.from_unix_ms(a, None).diff(T.from_unix_ms(b, None), unit, as_float)))
+    check_against_scalar(lambda **kw: C.diff(TIMES, others, unit, as_float, **kw), TIMES, expected, unit)
+    one = T.from_unix_ms(1709649007042, "Asia/Tokyo")
+    expected = [None if a is None else outcome(lambda a=a: T.from_unix_ms(a, None).diff(one, unit, as_float)) for a in TIMES]
+    check_against_scalar(lambda **kw: C.diff(TIMES, 1709649007042, unit, as_float, **kw), TIMES, expected)
+    check_against_scalar(lambda **kw: C.diff(TIMES, one, unit, as_float, **kw), TIMES, expected)
+
+
+def test_diff_keeps_the_sign_of_a_negative_zero():
+    got = C.diff([0], 30 * 60000, "hour", False).to_list()
+    assert str(got[0]) == "-0.0"
+
+
+FORMATS = ["YYYY-MM-DD HH:mm:ss.SSS", "YYYY-MM-DDTHH:mm:ssZ", "dddd, MMMM DD YYYY hh:mm A ZZ", "YY %j %e %u %w %F %T",
+           "[at] a", "", "%% x", "MMMMM YYYYY"]
+
+
+@pytest.mark.parametrize("zone", ZONES)
+def test_format_and_to_iso_equal_scalar(zone):
+    for pattern in FORMATS:
+        check_against_scalar(lambda **kw: C.format(TIMES, pattern, zone, **kw), TIMES,
+                             scalar_rows(TIMES, zone, lambda t: t.format(pattern)), (zone, pattern))
+    check_against_scalar(lambda **kw: C.to_iso(TIMES, zone, **kw), TIMES, scalar_rows(TIMES, zone, lambda t: t.to_iso()))
+
+
+LOCALE_PATTERNS = ["dddd D MMMM YYYY [at] h:mm:ss A", "YYYY-MM-DD HH:mm:ss.SSS ZZ Z", "ddd, D MMM YY", "Do Q x",
+                   "[unclosed", ""]
+
+
+@pytest.mark.parametrize("zone", ["UTC", "Europe/Paris", "Africa/Monrovia", "Pacific/Apia"])
+@pytest.mark.parametrize("locale", ["en", "fr", "de", " pt-BR ", None])
+def test_format_locale_equals_scalar(zone, locale):
+    for pattern in LOCALE_PATTERNS:
+        check_against_scalar(lambda **kw: C.format_locale(TIMES, pattern, zone, locale, **kw), TIMES,
+                             scalar_rows(TIMES, zone, lambda t: t.format_locale(pattern, locale)), (zone, pattern))
+
+
+def some_texts(seed, n):
+    rng = random.Random(seed)
+    pieces = ["2024-01-15T10:30:00Z", "2024-01-15t10:30:00.5z", "2024-03-10 02:30", "2024-11-03T01:30:00",
+              "2011-12-30 12:00", "2024-1-5", " 2024-01-15", "2024-01-15 ", "+12345-06-01", "12345-06-01",
+              "2024-02-30", "2024-01-15T10:30:00.123456789+01:00", "2024-01-15T10:30:00\u221205:00", "bad", "",
+              "2024-01-15T10:30:00.5", "1969-12-31T23:59:59.999Z", "2024-01-15   10:30", "\u00e9t\u00e9", None]
+    out = [rng.choice(pieces) for _ in range(n)]
+    for _ in range(n // 2):
+        ms = rng.randint(-62135596800000, 253402300799999)
+        out.append(T.from_unix_ms(ms, rng.choice(ZONES)).format(rng.choice(
+            ["YYYY-MM-DDTHH:mm:ss.SSSZ", "YYYY-MM-DD HH:mm:ss", "YYYY-MM-DD HH:mm:ss.SSS", "YYYY-MM-DD"])))
+    rng.shuffle(out)
+    return out
+
+
+TEXTS = some_texts(4, 300)
+
+
+@pytest.mark.parametrize("zone", ZONES)
+def test_parse_equals_scalar(zone):
+    expected = [None if s is None else outcome(lambda s=s: T.parse(s, zone).unix_ms()) for s in TEXTS]
+    check_against_scalar(lambda **kw: C.parse(TEXTS, zone, **kw), TEXTS, expected, zone)
+
+
+PARSE_PATTERNS = [("YYYY-MM-DD HH:mm:ss.SSS", "2024-03-05 14:30:07.042"), ("YYYY-MM-DDTHH:mm:ssZ", "2024-03-05T14:30:00+05:30"),
+                  ("DD/MM/YYYY", "05/03/2024"), ("YYYY-MM-DD hh:mm", "2024-03-05 02:30"), ("DD MMMM YY", "05 march 24"),
+                  ("YYYY-MM-DD HH:mm", "2024-03-10 02:30")]
+
+
+@pytest.mark.parametrize("zone", ["UTC", "America/New_York", "Pacific/Apia"])
+@pytest.mark.parametrize("pattern, sample", PARSE_PATTERNS)
+def test_parse_format_equals_scalar(zone, pattern, sample):
+    texts = [sample, None, "bad", sample + " extra", "2011-12-30 12:00"] + TEXTS[:40]
+    expected = [None if s is None else outcome(lambda s=s: T.parse_format(s, pattern, zone).unix_ms()) for s in texts]
+    check_against_scalar(lambda **kw: C.parse_format(texts, pattern, zone, **kw), texts, expected, pattern)
+
+
+@settings(max_examples=60, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+@given(times=st.lists(st.one_of(st.none(), st.integers(MIN_MS - 10, MAX_MS + 10)), max_size=60),
+       zone=st.sampled_from(ZONES), unit=st.sampled_from(UNITS), threads=st.sampled_from([1, 2, 3, None]))
+def test_property_start_of_and_add_equal_scalar(times, zone, unit, threads):
+    for fn, method in [(lambda **kw: C.start_of(times, unit, zone, threads=threads, **kw), lambda t: t.start_of(unit)),
+                       (lambda **kw: C.add(times, 1, unit, zone, threads=threads, **kw), lambda t: t.add(1, unit))]:
+        check_against_scalar(fn, times, scalar_rows(times, zone, method))
+
+
+def test_times_names_the_zone_of_the_result():
+    col = C.add([0], 1, "day", " Asia/Tokyo ")
+    assert col.kind == "time" and col.timezone == "Asia/Tokyo"
+    assert col[0].timezone() == "Asia/Tokyo"
+    assert C.parse(["2024-01-15"], "z").timezone == "UTC"
+    assert C.get([0], "year", "UTC").timezone is None
+
+
+@pytest.mark.parametrize("n", [0, 1])
+def test_empty_and_one_row(n):
+    times = [1709649007042] * n
+    for col in [C.parse(["2024-01-15"] * n, None), C.get(times, "year", None), C.format(times, "YYYY", None),
+                C.add(times, 1, "month", None), C.diff(times, times, "day", True), C.to_iso(times, None),
+                C.format_locale(times, "MMMM", None, "fr")]:
+        assert len(col) == n and col.null_count == 0
+        assert len(col.to_list()) == n
+
+
+# ---------------------------------------------------------------- errors
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: C.parse([], "Nowhere/City"), "Invalid timezone: Nowhere/City"),
+    (lambda: C.get([], "fortnight", None),
+     "Invalid field: fortnight. Use one of: millisecond, second, minute, hour, day, date, month, quarter, year"),
+    (lambda: C.add([], 1, "wk", None),
+     "Invalid unit: wk. Use one of: millisecond, second, minute, hour, day, week, month, quarter, year"),
+    (lambda: C.start_of(["not even read"], " fortnight", None),
+     "Invalid unit:  fortnight. Use one of: millisecond, second, minute, hour, day, week, month, quarter, year"),
+    (lambda: C.format_locale([], "YYYY", None, "en_US"), "Invalid locale: en_US"),
+    (lambda: C.format([], "%q", None), 'Invalid format pattern: %q (unknown directive "%q")'),
+    (lambda: C.parse_format([], "YYYY %", None), 'Invalid format pattern: YYYY % (unfinished directive "%" at the end)'),
+    (lambda: C.diff([], 2**62, "day", True), "Invalid timestamp (ms): 4611686018427387904"),
+    (lambda: C.parse([], None, errors="ignore"), "errors must be 'raise' or 'null', not 'ignore'"),
+    (lambda: C.parse([], None, threads=0), "threads must be a positive int or None, not 0"),
+    (lambda: C.add([1, 2], [1], "day", None), "'times' and 'amount' differ in length (2 and 1)"),
+])
+def test_bad_arguments_fail_before_any_row(call, message):
+    with pytest.raises(ValueError) as info:
+        call()
+    assert str(info.value) == message
+
+
+@pytest.mark.parametrize("call", [
+    lambda: C.parse("2024-01-01", None),
+    lambda: C.parse([1, 2], None),
+    lambda: C.get(["2024"], "year", None),
+    lambda: C.get([1.5], "year", None),
+    lambda: C.get(5.5, "year", None),
+    lambda: C.parse([], 5),
+    lambda: C.parse([], None, threads=True),
+    lambda: C.parse([], None, errors=1),
+    lambda: C.parse([], None, "raise"),
+    lambda: C.add([0], 1.5, "day", None),
+    lambda: C.diff([0], [0], "day", 1),
+])
+def test_wrong_types_are_type_errors(call):
+    with pytest.raises(TypeError):
+        call()
+
+
+def test_the_first_failing_row_wins_whatever_the_thread():
+    n = 200_000
+    for bad in [[0], [n // 2], [n - 1], [150_000, 30_000], [4095, 4096]]:
+        texts = ["2024-01-15"] * n
+        for i in bad:
+            texts[i] = f"bad {i}"
+        first = min(bad)
+        for threads in [1, 2, 3]:
+            with pytest.raises(ValueError) as info:
+                C.parse(texts, None, threads=threads)
+            assert str(info.value) == f"Invalid date input: bad {first} (row {first})"
+        nulls = C.parse(texts, None, errors="null", threads=2)
+        assert nulls.null_count == len(bad) and all(nulls[i] is None for i in bad)
+
+
+@pytest.mark.parametrize("n", [4095, 4096, 4097, 16383, 16384, 16385, 3 * 16384 + 1])
+def test_chunk_boundaries_and_thread_counts_agree(n):
+    rng = random.Random(n)
+    times = [None if rng.random() < 0.05 else rng.randint(-2208988800000, 4102444800000) for _ in range(n)]
+    reference = None
+    for threads in [1, 2, 3, 8]:
+        got = (C.format(times, "YYYY-MM-DD HH:mm:ss dddd", "Europe/Paris", threads=threads).to_list(),
+               C.start_of(times, "month", "America/New_York", threads=threads).to_list(),
+               C.get(times, "iso_week", "Pacific/Apia", threads=threads).to_list())
+        plain_got = (got[0], [plain(v) for v in got[1]], got[2])
+        reference = reference or plain_got
+        assert plain_got == reference
+    sample = rng.sample(range(n), 50)
+    for i in sample:
+        if times[i] is None:
+            assert reference[0][i] is None
+        else:
+            assert reference[0][i] == T.from_unix_ms(times[i], "Europe/Paris").format("YYYY-MM-DD HH:mm:ss dddd")
+
+
+def test_list_functions_keep_their_behaviour():
+    assert T.parse_batch(["2024-01-15T10:30:00Z", "2024-01-15"], "UTC") == [1705314600000, 1705276800000]
+    with pytest.raises(ValueError, match="^Invalid date input: bad$"):
+        T.parse_batch(["2024-01-15", "bad"], None)
+    assert T.format_batch([0, 86400000], "YYYY-MM-DD", None, "fr") == ["1970-01-01", "1970-01-02"]
+
+
+@settings(max_examples=150, deadline=None)
+@given(pattern=st.text(alphabet="YMDdHhmsSZAa[]%-: /.Tjx\u00e9", max_size=14),
+       zone=st.sampled_from(["UTC", "Europe/Paris", "Africa/Monrovia", "America/St_Johns"]),
+       times=st.lists(st.integers(-62135596800000, 253402300799999), min_size=1, max_size=8))
+def test_property_format_equals_scalar_for_any_pattern(pattern, zone, times):
+    expected = scalar_rows(times, zone, lambda t: t.format(pattern))
+    bad = next((e for e in expected if e[0] == "error"), None)
+    if bad is not None and bad[1].startswith("Invalid format pattern"):
+        with pytest.raises(ValueError, match="^Invalid format pattern"):
+            C.format(times, pattern, zone)
+        return
+    check_against_scalar(lambda **kw: C.format(times, pattern, zone, **kw), times, expected, pattern)
