@@ -99,6 +99,21 @@ def test_get_equals_scalar(zone, field):
     check_against_scalar(lambda **kw: C.get(TIMES, field, zone, **kw), TIMES, expected, (zone, field))
 
 
+# Rows in time order, as columns of logs mostly are (the readers keep the zone's
+# stretch of history from one row to the next): a walk through decades of
+# clock changes reads as the scalar methods read it.
+WALK = list(range(-157766400000, 1893456000000, 29 * 3600_000 + 17 * 60_000 + 1_001))  # 1965 .. 2030
+
+
+@pytest.mark.parametrize("zone", ["Europe/Paris", "America/New_York", "Australia/Lord_Howe", "Africa/Monrovia"])
+def test_readings_of_rows_in_time_order_equal_scalar(zone):
+    values = [T.from_unix_ms(ms, zone) for ms in WALK]
+    assert C.get(WALK, "utc_offset", zone).to_list() == [v.utc_offset() for v in values]
+    assert C.get(WALK, "hour", zone).to_list() == [v.hour() for v in values]
+    assert C.to_iso(WALK, zone).to_list() == [v.to_iso() for v in values]
+    assert C.format(WALK, "YYYY-MM-DD HH:mm:ss", zone).to_list() == [v.format("YYYY-MM-DD HH:mm:ss") for v in values]
+
+
 ARITH = [(1, "month"), (-13, "month"), (1, "day"), (7, "week"), (1, "quarter"), (-2, "year"), (3, "hour"),
          (-90, "minute"), (1, "millisecond"), (0, "year"), (2 * 10**18, "week"), (-(2**63), "day")]
 

@@ -60,25 +60,46 @@ struct WallReading {
   tz::Offsets offsets;
 };
 
+namespace wall_detail {
+
+// The reading of `utc_ms` with `offsets(seconds)` giving the zone's offsets.
+template <class OffsetsAt>
+[[gnu::always_inline]] inline Result<WallReading> read(int64_t utc_ms, OffsetsAt&& offsets) {
+  if (!ms_in_range(utc_ms)) [[unlikely]]
+    return TimeError::invalid_timestamp(utc_ms);
+  // kMinMs is a whole number of seconds: unsigned division from there floors.
+  const uint64_t rel = static_cast<uint64_t>(utc_ms - kMinMs);
+  const int64_t secs = static_cast<int64_t>(rel / kMsPerSecond) + kMinMs / kMsPerSecond;
+  const tz::Offsets off = offsets(secs);
+  const WallMs wall{utc_ms + int64_t{off.total()} * kMsPerSecond};
+  // The offset is whole seconds, so this tests the local date alone.
+  if (!wall_in_range(wall)) [[unlikely]]
+    return TimeError::invalid_timestamp(utc_ms);
+  return WallReading{wall, off};
+}
+
+}  // namespace wall_detail
+
 // Reads a value on its own zone's clock: the one reader of the library. Fails
 // with InvalidTimestamp for an instant outside the supported range, or one
 // within a day of its ends whose local date leaves the supported years.
 [[gnu::always_inline]] inline Result<WallReading> read_wall_clock(const Time& t) {
-  if (!ms_in_range(t.utc_ms)) [[unlikely]]
-    return TimeError::invalid_timestamp(t.utc_ms);
-  // kMinMs is a whole number of seconds: unsigned division from there floors.
-  const uint64_t rel = static_cast<uint64_t>(t.utc_ms - kMinMs);
-  const int64_t secs = static_cast<int64_t>(rel / kMsPerSecond) + kMinMs / kMsPerSecond;
-  const tz::Offsets off = tz::offsets_at(t.zone, secs);
-  const WallMs wall{t.utc_ms + int64_t{off.total()} * kMsPerSecond};
-  // The offset is whole seconds, so this tests the local date alone.
-  if (!wall_in_range(wall)) [[unlikely]]
-    return TimeError::invalid_timestamp(t.utc_ms);
-  return WallReading{wall, off};
+  return wall_detail::read(t.utc_ms, [&](int64_t secs) { return tz::offsets_at(t.zone, secs); });
+}
+
+// The same for instants of the cursor's zone read one after another (a column).
+[[gnu::always_inline]] inline Result<WallReading> read_wall_clock(int64_t utc_ms, tz::OffsetCursor& cursor) {
+  return wall_detail::read(utc_ms, [&](int64_t secs) { return cursor.at(secs); });
 }
 
 [[gnu::always_inline]] inline Result<WallMs> wall_clock(const Time& t) {
   auto r = read_wall_clock(t);
+  if (!r) return r.error();
+  return r->wall;
+}
+
+[[gnu::always_inline]] inline Result<WallMs> wall_clock(int64_t utc_ms, tz::OffsetCursor& cursor) {
+  auto r = read_wall_clock(utc_ms, cursor);
   if (!r) return r.error();
   return r->wall;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/wall_clock.h"
 #include "format/convert_pattern.h"
 #include "format/locale_render.h"
 #include "format/render.h"
@@ -36,7 +37,16 @@ struct HeldText {
 }  // namespace
 
 ColumnOutcome to_iso_column(const Job& job, const IntInput& times, tz::ZoneId zone) {
-  return build_text(job, times, 0, [&] { return [zone](int64_t ms) { return to_iso(Time{ms, zone}); }; });
+  return build_text(job, times, 0, [&] {
+    return [cursor = tz::OffsetCursor(zone)](int64_t ms) mutable -> Result<AsciiText> {
+      // As to_iso reads Time{ms, zone}, through a cursor over the zone's history.
+      const auto reading = read_wall_clock(ms, cursor);
+      if (!reading) return reading.error();
+      AsciiText text;
+      text.size = static_cast<uint8_t>(write_rfc3339(LocalReading{datetime_of(reading->wall), reading->offsets}, text.data));
+      return text;
+    };
+  });
 }
 
 namespace {
@@ -53,10 +63,10 @@ ColumnOutcome locale_column(const Job& job, const IntInput& times, const LocaleP
     if (reading) width = compiled.render(locale_fields(*reading), pack, sample.get());
   }
   return build_text(job, times, width, [&] {
-    return [&, reader = LocaleFieldReader(),
+    return [&, reader = LocaleFieldReader(), cursor = tz::OffsetCursor(zone),
             buffer = std::shared_ptr<char[]>(new char[compiled.max_output_bytes() + 1])](
                int64_t ms) mutable -> Result<HeldText> {
-      const auto reading = read_wall_clock(Time{ms, zone});
+      const auto reading = read_wall_clock(ms, cursor);
       if (!reading) return reading.error();
       const size_t n = compiled.render(reader.read(*reading), pack, buffer.get());
       return HeldText{buffer.get(), n};

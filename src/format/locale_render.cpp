@@ -299,11 +299,56 @@ std::string render_locale_pattern(const LocalReading& reading, std::string_view 
   return out;
 }
 
+void LocalePattern::add_to_template(LocaleToken kind, std::string_view literal) {
+  if (!digits_only_) return;
+  const auto slot = [&](DigitSource source, size_t width) {
+    if (slot_count_ == kMaxSlots || template_size_ + width > kMaxTemplate) return void(digits_only_ = false);
+    slots_[slot_count_++] = {template_size_, source};
+    template_size_ = static_cast<uint8_t>(template_size_ + width);
+  };
+  switch (kind) {
+    case LocaleToken::Literal:
+      if (template_size_ + literal.size() > kMaxTemplate) return void(digits_only_ = false);
+      std::memcpy(template_ + template_size_, literal.data(), literal.size());
+      template_size_ = static_cast<uint8_t>(template_size_ + literal.size());
+      return;
+    case LocaleToken::Year4: slot(kYearHigh, 2); return slot(kYearLow, 2);
+    case LocaleToken::Year2: return slot(kYearLow, 2);
+    case LocaleToken::Month2: return slot(kMonth, 2);
+    case LocaleToken::Day2: return slot(kDay, 2);
+    case LocaleToken::Hour2: return slot(kHour, 2);
+    case LocaleToken::Hour12_2: return slot(kHour12, 2);
+    case LocaleToken::Minute2: return slot(kMinute, 2);
+    case LocaleToken::Second2: return slot(kSecond, 2);
+    case LocaleToken::Millis3: slot(kMsHigh, 1); return slot(kMsLow, 2);
+    default: digits_only_ = false;
+  }
+}
+
+size_t LocalePattern::render_template(const LocaleFields& f, char* out) const {
+  const unsigned year = static_cast<unsigned>(f.year);
+  const int hour12 = f.hour % 12 == 0 ? 12 : f.hour % 12;
+  const uint8_t digits[] = {
+      static_cast<uint8_t>(year / 100), static_cast<uint8_t>(year % 100), static_cast<uint8_t>(f.month),
+      static_cast<uint8_t>(f.day),      static_cast<uint8_t>(f.hour),     static_cast<uint8_t>(hour12),
+      static_cast<uint8_t>(f.minute),   static_cast<uint8_t>(f.second),   static_cast<uint8_t>(f.ms / 100),
+      static_cast<uint8_t>(f.ms % 100),
+  };
+  std::memcpy(out, template_, kMaxTemplate);  // the room the constructor asked for
+  for (size_t k = 0; k < slot_count_; ++k) {
+    const DigitSlot s = slots_[k];
+    if (s.source == kMsHigh) out[s.at] = static_cast<char>('0' + digits[kMsHigh]);
+    else put_two_digits(out + s.at, digits[s.source]);
+  }
+  return template_size_;
+}
+
 LocalePattern::LocalePattern(std::string_view pattern) : text_(pattern) {
   steps_.reserve(std::min(pattern.size(), kMaxSteps));
   scan_all(pattern, [&](const Scanned& s) {
     max_bytes_ += s.kind == LocaleToken::Literal ? s.literal.size() : max_token_bytes(s.kind);
     fixed_ = fixed_ && fixed_token(s.kind);
+    add_to_template(s.kind, s.literal);
     if (from_text_) return;
     // A separator such as "-" or ":" rides on the token after it: one step less per rendering.
     if (s.kind != LocaleToken::Literal && !steps_.empty() && steps_.back().kind == LocaleToken::Literal &&
@@ -319,9 +364,13 @@ LocalePattern::LocalePattern(std::string_view pattern) : text_(pattern) {
     steps_.push_back({s.kind, 0, s.literal});
   });
   for (char c : pattern) ascii_ = ascii_ && static_cast<unsigned char>(c) < 0x80;
+  // The template is copied whole: every output buffer has room for it.
+  if (digits_only_) max_bytes_ = std::max(max_bytes_, kMaxTemplate);
 }
 
 size_t LocalePattern::render(const LocaleFields& f, const LocalePack& pack, char* out) const {
+  if (digits_only_ && static_cast<uint64_t>(f.year) <= 9999) [[likely]]
+    return render_template(f, out);
   if (from_text_) [[unlikely]]
     return render_from_text(text_, f, pack, out);
   char* p = out;

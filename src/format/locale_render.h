@@ -107,6 +107,26 @@ class LocalePattern {
     char lead = 0;             // a one-byte literal just before a token, folded into its step; 0: none
     std::string_view literal;  // Literal only
   };
+  // A pattern of zero-padded numbers and literal text alone, such as
+  // "YYYY-MM-DD HH:mm:ss", writes the same bytes for every reading of a year
+  // in 0..9999 but for its digits: it renders as a copy of a template with
+  // the digits put in their places.
+  enum DigitSource : uint8_t { kYearHigh, kYearLow, kMonth, kDay, kHour, kHour12, kMinute, kSecond, kMsHigh, kMsLow };
+  struct DigitSlot {
+    uint8_t at;      // position in the output
+    uint8_t source;  // DigitSource; kMsHigh is one digit, every other source two
+  };
+  static constexpr size_t kMaxTemplate = 48;
+  static constexpr size_t kMaxSlots = 16;
+  bool digits_only_ = true;
+  uint8_t template_size_ = 0;
+  uint8_t slot_count_ = 0;
+  char template_[kMaxTemplate] = {};
+  DigitSlot slots_[kMaxSlots] = {};
+
+  void add_to_template(LocaleToken kind, std::string_view literal);
+  size_t render_template(const LocaleFields& f, char* out) const;
+
   std::vector<Step> steps_;
   std::string_view text_;   // the pattern, rendered from its text when it has too many steps
   bool from_text_ = false;

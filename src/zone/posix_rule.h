@@ -42,15 +42,6 @@ struct PosixRule {
   RuleDate end;    // in the local time of the daylight period
 };
 
-// A stretch of time with constant offsets: [start, end) in UTC seconds.
-struct Period {
-  Offsets offsets;
-  int64_t start;
-  int64_t end;
-};
-
-inline constexpr int64_t kTimeMin = INT64_MIN;
-inline constexpr int64_t kTimeMax = INT64_MAX;
 
 // A period of the rule that contains `utc_seconds`: its offsets are constant
 // over [start, end), which may be shorter than the full stretch (a period is

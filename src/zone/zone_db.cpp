@@ -129,6 +129,12 @@ namespace {
 
 }  // namespace
 
+Period period_of(ZoneId zone, int64_t utc_seconds) {
+  // The stretch of the clamped instant: offsets_at answers the same for every
+  // instant in it (and clamps beyond the range to it).
+  return period_at(block_of(zone), clamp_instant(utc_seconds));
+}
+
 Offsets offsets_at(ZoneId zone, int64_t utc_seconds) {
   const Block blk = block_of(zone);
   const int64_t t = clamp_instant(utc_seconds);

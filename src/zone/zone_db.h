@@ -46,6 +46,16 @@ struct Offsets {
   constexpr int32_t total() const { return std_s + dst_s; }
 };
 
+// A stretch of time with constant offsets: [start, end) in UTC seconds.
+struct Period {
+  Offsets offsets;
+  int64_t start;
+  int64_t end;
+};
+
+inline constexpr int64_t kTimeMin = INT64_MIN;
+inline constexpr int64_t kTimeMax = INT64_MAX;
+
 // What a local wall-clock time is in a zone.
 struct LocalLookup {
   enum Kind : uint8_t {
@@ -76,6 +86,31 @@ std::optional<ZoneId> zone_at(size_t slot);
 // Offsets in force at an instant (seconds since the epoch, UTC). Valid for every
 // instant whose date lies in years -262143..262142 (and a day either side).
 Offsets offsets_at(ZoneId zone, int64_t utc_seconds);
+
+// A stretch of the zone's history around an instant, over which offsets_at
+// answers what it answers at the instant (a stretch may be shorter than the
+// period between two clock changes: the footer rule's are cut at year ends).
+Period period_of(ZoneId zone, int64_t utc_seconds);
+
+// offsets_at for instants that mostly follow each other, such as a column of
+// times: the stretch of the last answer is kept, so a run of instants within
+// it costs two comparisons each.
+class OffsetCursor {
+ public:
+  explicit OffsetCursor(ZoneId zone) : zone_(zone) {}
+
+  ZoneId zone() const { return zone_; }
+  Offsets at(int64_t utc_seconds) {
+    if (utc_seconds >= held_.start && utc_seconds < held_.end) [[likely]]
+      return held_.offsets;
+    held_ = period_of(zone_, utc_seconds);
+    return held_.offsets;
+  }
+
+ private:
+  ZoneId zone_;
+  Period held_{{}, 1, 0};  // empty until the first answer
+};
 
 // What the local wall-clock time (seconds since 1970-01-01T00:00 on the local
 // clock) is in the zone. Same range as offsets_at.

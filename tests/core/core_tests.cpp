@@ -170,6 +170,30 @@ void test_lookups_around_every_change() {
   CHECK(changes > 60000, "only %ld clock changes found", changes);
 }
 
+// A cursor walked forward through every clock change (and back, and far
+// out) answers as offsets_at does, and so does the stretch it keeps.
+void test_offset_cursor() {
+  for (size_t slot = 0; slot < tz::zone_count(); ++slot) {
+    const tz::ZoneId zone = *tz::zone_at(slot);
+    tz::OffsetCursor cursor(zone);
+    std::vector<int64_t> instants = {INT64_MIN, kMinDay * kSecondsPerDay - 1, 0};
+    int64_t previous = INT64_MIN / 2;
+    for (const Change& c : changes_of(zone)) {
+      instants.insert(instants.end(), {previous + (c.at - previous) / 2, c.at - 1, c.at, c.at + 1});
+      previous = c.at;
+    }
+    instants.insert(instants.end(), {kMaxDay * kSecondsPerDay, INT64_MAX, 0, -1});
+    for (const int64_t t : instants) {
+      const tz::Offsets want = tz::offsets_at(zone, t), got = cursor.at(t);
+      const tz::Period p = tz::period_of(zone, t);
+      CHECK(got.total() == want.total() && got.dst_s == want.dst_s, "%s cursor at %" PRId64, tz::zone_name(zone).data(), t);
+      CHECK(p.start <= std::clamp(t, p.start, p.end - 1) && tz::offsets_at(zone, p.start).total() == want.total() &&
+                tz::offsets_at(zone, p.end - 1).total() == want.total(),
+            "%s stretch at %" PRId64, tz::zone_name(zone).data(), t);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- resolver
 
 // The rule, step by step: a skipped time moves forward by whole minutes, at
@@ -229,6 +253,7 @@ int main() {
   test_day_counts();
   test_month_steps();
   test_lookups_around_every_change();
+  test_offset_cursor();
   test_resolver_in_every_gap();
   std::printf("core tests: %ld checks, %d failures\n", checks, failures);
   return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
