@@ -320,7 +320,9 @@ void LocalePattern::add_to_template(LocaleToken kind, std::string_view literal) 
     case LocaleToken::Hour12_2: return slot(kHour12, 2);
     case LocaleToken::Minute2: return slot(kMinute, 2);
     case LocaleToken::Second2: return slot(kSecond, 2);
-    case LocaleToken::Millis3: slot(kMsHigh, 1); return slot(kMsLow, 2);
+    // Three digits as two overlapping pairs, written in order: ms / 10 at the
+    // first two places, then ms % 100 at the last two ("04", then "42": "042").
+    case LocaleToken::Millis3: slot(kMsTens, 1); return slot(kMsLow, 2);
     default: digits_only_ = false;
   }
 }
@@ -331,15 +333,11 @@ size_t LocalePattern::render_template(const LocaleFields& f, char* out) const {
   const uint8_t digits[] = {
       static_cast<uint8_t>(year / 100), static_cast<uint8_t>(year % 100), static_cast<uint8_t>(f.month),
       static_cast<uint8_t>(f.day),      static_cast<uint8_t>(f.hour),     static_cast<uint8_t>(hour12),
-      static_cast<uint8_t>(f.minute),   static_cast<uint8_t>(f.second),   static_cast<uint8_t>(f.ms / 100),
+      static_cast<uint8_t>(f.minute),   static_cast<uint8_t>(f.second),   static_cast<uint8_t>(f.ms / 10),
       static_cast<uint8_t>(f.ms % 100),
   };
   std::memcpy(out, template_, kMaxTemplate);  // the room the constructor asked for
-  for (size_t k = 0; k < slot_count_; ++k) {
-    const DigitSlot s = slots_[k];
-    if (s.source == kMsHigh) out[s.at] = static_cast<char>('0' + digits[kMsHigh]);
-    else put_two_digits(out + s.at, digits[s.source]);
-  }
+  for (size_t k = 0; k < slot_count_; ++k) put_two_digits(out + slots_[k].at, digits[slots_[k].source]);
   return template_size_;
 }
 

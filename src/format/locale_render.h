@@ -111,10 +111,10 @@ class LocalePattern {
   // "YYYY-MM-DD HH:mm:ss", writes the same bytes for every reading of a year
   // in 0..9999 but for its digits: it renders as a copy of a template with
   // the digits put in their places.
-  enum DigitSource : uint8_t { kYearHigh, kYearLow, kMonth, kDay, kHour, kHour12, kMinute, kSecond, kMsHigh, kMsLow };
+  enum DigitSource : uint8_t { kYearHigh, kYearLow, kMonth, kDay, kHour, kHour12, kMinute, kSecond, kMsTens, kMsLow };
   struct DigitSlot {
-    uint8_t at;      // position in the output
-    uint8_t source;  // DigitSource; kMsHigh is one digit, every other source two
+    uint8_t at;      // position in the output of the two digits
+    uint8_t source;  // DigitSource
   };
   static constexpr size_t kMaxTemplate = 48;
   static constexpr size_t kMaxSlots = 16;
