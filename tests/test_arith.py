@@ -110,24 +110,50 @@ def wall_next_start(s, unit):
     return add_months(s, {"month": 1, "quarter": 3, "year": 12}[unit])
 
 
+def jump_over(naive, zone):
+    """The instant (ms) of the clock change that jumps over the skipped wall-clock time `naive`."""
+    for t in transitions(zone):
+        if wall(t - 1, zone) < naive < wall(t, zone):
+            return t
+    raise AssertionError(f"no clock change jumps over {naive} in {zone}")
+
+
 def oracle_start_of(ms, zone, unit):
+    """The wall-clock start resolved; where it is skipped and its resolution
+    fails or lands after `ms`, the clock change that jumped over it."""
     if unit == "millisecond":
         return ms
-    return resolve(wall_start(wall(ms, zone), unit), zone)
+    start_wall = wall_start(wall(ms, zone), unit)
+    exact = instants(start_wall, zone)
+    if exact:
+        return exact[0]
+    try:
+        start = resolve(start_wall, zone)
+    except Gap:
+        return jump_over(start_wall, zone)
+    return start if start <= ms else jump_over(start_wall, zone)
 
 
 def oracle_end_of(ms, zone, unit):
     """Start + 1 unit - 1 ms, unless that leaves the unit: then the last
-    millisecond before the wall clock, after `ms`, enters the next unit."""
+    millisecond before the wall clock, after `ms`, enters the next unit (where
+    the next unit's start is skipped, the clock change that jumps over it)."""
     if unit == "millisecond":
         return ms
     start_wall = wall_start(wall(ms, zone), unit)
-    end = oracle_add(resolve(start_wall, zone), zone, 1, unit) - 1
+    next_wall = wall_next_start(start_wall, unit)
+    entered = instants(next_wall, zone)
+    if entered:
+        boundary = entered[0] if entered[0] > ms else entered[-1]
+    else:
+        boundary = jump_over(next_wall, zone)
     try:
-        candidates = resolve_all(wall_next_start(start_wall, unit), zone)
-    except Gap:  # the next unit's start lies in a long gap; start + 1 unit - 1 ms stands
-        return end
-    boundary = candidates[0] if candidates[0] > ms else candidates[-1]
+        if unit in STEP_MS or not instants(start_wall, zone):
+            end = oracle_add(oracle_start_of(ms, zone, unit), zone, 1, unit) - 1
+        else:
+            end = resolve(next_wall, zone) - 1
+    except Gap:
+        return boundary - 1
     return end if ms <= end < boundary else boundary - 1
 
 
@@ -613,11 +639,7 @@ def test_start_end_unit_errors():
 def test_end_of_never_leaves_its_unit(zone_ms, unit):
     zone, ms = zone_ms
     t = T.from_unix_ms(ms, zone)
-    try:
-        start, end = t.start_of(unit), t.end_of(unit)
-    except ValueError as e:  # only a wall-clock start or next start inside a long gap fails
-        assert "does not exist in timezone" in str(e)
-        return
+    start, end = t.start_of(unit), t.end_of(unit)
     assert start.unix_ms() <= ms <= end.unix_ms()
     if unit == "millisecond":
         assert start.unix_ms() == end.unix_ms() == ms
