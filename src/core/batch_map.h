@@ -12,7 +12,9 @@
 // is no pass over the items before the work, and no list of all of them.
 // After a row fails nothing more is computed, but the remaining items are
 // still read, so that a later item that cannot be converted is the error
-// instead. The reader hands out converted items: `next(block)` fills the
+// instead. A failing row's message is written at once: the text it quotes
+// belongs to a block that the next one replaces. The reader hands out
+// converted items: `next(block)` fills the
 // front of `block` and returns how many (0 at the end, -1 when reading failed
 // and the call stops); the sink takes each row's answer: `put(value)` (false
 // stops the call).
@@ -21,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "core/time_error.h"
 
@@ -30,7 +33,7 @@ enum class BatchEnd : uint8_t { Done, RowFailed, Stopped };
 
 struct BatchOutcome {
   BatchEnd end = BatchEnd::Done;
-  TimeError error{ErrorKind::ArithmeticOverflow};  // RowFailed: the first failing row's
+  std::string message;  // RowFailed: the first failing row's error message
 };
 
 template <class In, class Reader, class Row, class Sink>
@@ -38,18 +41,18 @@ BatchOutcome map_batch(Reader& reader, Row& row, Sink& sink, std::span<In> block
   BatchOutcome out;
   for (;;) {
     const ptrdiff_t count = reader.next(block);
-    if (count < 0) return {BatchEnd::Stopped};
+    if (count < 0) return BatchOutcome{BatchEnd::Stopped, {}};
     if (count == 0) return out;
     if (out.end == BatchEnd::RowFailed) continue;  // read only for the items' own errors
     for (ptrdiff_t i = 0; i < count; ++i) {
       auto r = row(block[static_cast<size_t>(i)]);
       if (!r) [[unlikely]] {
         out.end = BatchEnd::RowFailed;
-        out.error = r.error();
+        out.message = error_message(r.error());
         break;
       }
       if (!sink.put(*r)) [[unlikely]]
-        return {BatchEnd::Stopped};
+        return BatchOutcome{BatchEnd::Stopped, {}};
     }
   }
 }

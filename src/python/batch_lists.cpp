@@ -147,7 +147,7 @@ int SequenceReader::open_ndarray(PyObject* array, bool texts) {
   const int read = read_array_interface(array, "inputs", info, *hold);
   if (read <= 0) return read < 0 ? iterate_instead() : 0;
   const std::string& t = info.typestr;
-  if (t.size() < 3 || (t[0] != '<' && t[0] != '|' && t[0] != '=')) return 0;
+  if (t.size() < 2 || (t[0] != '<' && t[0] != '|' && t[0] != '=')) return 0;
   const char kind = t[1];
   if (texts && kind == 'U') {
     mode_ = Mode::Ucs4;

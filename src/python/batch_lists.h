@@ -221,7 +221,7 @@ PyObject* run_rows(Reader& items, Rows& rows, const char* name) {
   }
   switch (outcome.end) {
     case BatchEnd::Done: return list.take();
-    case BatchEnd::RowFailed: raise_time_error(outcome.error); return nullptr;
+    case BatchEnd::RowFailed: raise_value_error(outcome.message); return nullptr;
     case BatchEnd::Stopped: prefix_argument_error(name); return nullptr;
   }
   return nullptr;

@@ -119,9 +119,10 @@ void set_cast_error(PyObject* obj, const char* target) {
   PyErr_Format(PyExc_TypeError, "'%s' object cannot be cast as '%s'", short_type_name(Py_TYPE(obj)), target);
 }
 
-void raise_time_error(const TimeError& e) {
-  const std::string msg = error_message(e);
-  PyObject* text = PyUnicode_DecodeUTF8(msg.data(), static_cast<Py_ssize_t>(msg.size()), "replace");
+void raise_time_error(const TimeError& e) { raise_value_error(error_message(e)); }
+
+void raise_value_error(std::string_view message) {
+  PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
   if (text == nullptr) return;
   PyErr_SetObject(PyExc_ValueError, text);
   Py_DECREF(text);

@@ -176,6 +176,8 @@ void set_cast_error(PyObject* obj, const char* target);
 
 // Raises a core error as ValueError.
 void raise_time_error(const TimeError& e);
+// Raises ValueError with a core error's message (UTF-8).
+void raise_value_error(std::string_view message);
 
 // Makes the names that the conversions look up; module init calls it once,
 // before any method can run.

@@ -349,6 +349,8 @@ int read_array_interface(PyObject* obj, const char* arg, ArrayInfo& info, InputH
   for (size_t k = 2; k < ts.size() && ts[k] >= '0' && ts[k] <= '9'; ++k) itemsize = itemsize * 10 + (ts[k] - '0');
   // NumPy counts 'U' items in characters of four bytes.
   if (ts.size() > 1 && ts[1] == 'U') itemsize *= 4;
+  // Object arrays ("|O") hold pointers.
+  if (ts.size() > 1 && ts[1] == 'O' && itemsize == 0) itemsize = sizeof(PyObject*);
   info.itemsize = itemsize;
   if (data != nullptr && PyTuple_Check(data) && PyTuple_GET_SIZE(data) >= 1) {
     info.data = static_cast<const char*>(PyLong_AsVoidPtr(PyTuple_GET_ITEM(data, 0)));

@@ -22,6 +22,13 @@ inline size_t ucs4_to_utf8(const char* row, size_t width, char* out, bool* inval
     return c;
   };
   while (width > 0 && at(width - 1) == 0) --width;
+  // Most rows are ASCII: one pass that tells, one that narrows (both vectorise).
+  uint32_t any = 0;
+  for (size_t k = 0; k < width; ++k) any |= at(k);
+  if (any < 0x80) {
+    for (size_t k = 0; k < width; ++k) out[k] = static_cast<char>(at(k));
+    return width;
+  }
   char* p = out;
   for (size_t k = 0; k < width; ++k) {
     uint32_t c = at(k);
