@@ -59,6 +59,14 @@ class Seq:
         return self.items[i]
 
 
+def made(container, items):
+    """The container holding the items; a container that refuses them skips the case."""
+    try:
+        return container(items)
+    except Exception:  # noqa: BLE001 - any refusal of the container's own
+        pytest.skip("the container does not hold these items")
+
+
 TEXT_CONTAINERS = {
     "tuple": tuple,
     "sequence": Seq,
@@ -95,10 +103,7 @@ TEXT_LISTS = {
 @pytest.mark.parametrize("texts", TEXT_LISTS.values(), ids=TEXT_LISTS.keys())
 @pytest.mark.parametrize("container", TEXT_CONTAINERS.values(), ids=TEXT_CONTAINERS.keys())
 def test_any_sequence_of_texts_reads_as_its_items(container, texts):
-    try:
-        inputs = container(texts)
-    except Exception:  # noqa: BLE001 - any refusal of the container's own
-        pytest.skip("the container does not hold these items")
+    inputs = made(container, texts)
     for name, call in calls(inputs).items():
         expected = outcome(calls(list(inputs))[name])
         got = outcome(call)
@@ -132,10 +137,7 @@ INT_CONTAINERS = {
 @pytest.mark.parametrize("millis", INT_LISTS.values(), ids=INT_LISTS.keys())
 @pytest.mark.parametrize("container", INT_CONTAINERS.values(), ids=INT_CONTAINERS.keys())
 def test_any_sequence_of_counts_formats_as_its_items(container, millis):
-    try:
-        values = container(millis)
-    except Exception:  # noqa: BLE001 - any refusal of the container's own
-        pytest.skip("the container does not hold these items")
+    values = made(container, millis)
     expected = outcome(lambda: T.format_batch(list(values), "dddd D MMMM YYYY HH:mm:ss.SSS Z", "Asia/Kolkata", "de"))
     assert outcome(lambda: T.format_batch(values, "dddd D MMMM YYYY HH:mm:ss.SSS Z", "Asia/Kolkata", "de")) == expected
     if len(millis) <= 7 and millis:
