@@ -50,7 +50,6 @@ PROPORTIONAL = [
     ("parse_format", "'x' * size", "T.parse_format(arg, 'YYYY-MM-DD', None)"),
     ("parse_batch", "['2024-01-15'] * (size // 8)", "T.parse_batch(arg, None)"),
     ("parse_format_batch", "['2024-01-15'] * (size // 8)", "T.parse_format_batch(arg, 'YYYY-MM-DD', None)"),
-    ("from_array", "[1] * (size // 8)", "T.from_array(arg, None)"),
     ("error message", "' ' * size + 'Mars/Base'", "t.to_timezone(arg)"),
     ("constructor", "'x' * size", "T(arg, None)"),
     ("constructor by keyword", "'x' * size", "T(input=arg, timezone=None)"),
@@ -82,6 +81,32 @@ def test_memory_error_under_a_capped_address_space(make, call):
         print("recovered")
     """)
     assert out.split("\n") == ["MemoryError 0", "recovered"]
+
+
+# The list functions read their sequences a block at a time: beside the result they need
+# a constant amount of memory, whatever the length. from_array has no list to return, so it
+# reads 48 MiB of item references (6 million items, every one converted) within 16 MiB more.
+@pytest.mark.parametrize("make", ["[1] * (size // 8)", "tuple(range(size // 8))", "Seq(size // 8)"])
+def test_from_array_reads_any_number_of_components_in_constant_memory(make):
+    out = run_child(f"""
+        class Seq:
+            def __init__(self, n):
+                self.n = n
+            def __len__(self):
+                return self.n
+            def __getitem__(self, i):
+                if i >= self.n:
+                    raise IndexError
+                return 1
+        arg = (lambda size: {make})(48 << 20)
+        cap_address_space(16 << 20)
+        try:
+            T.from_array(arg, None)
+        except ValueError as e:
+            print(e)
+    """)
+    assert out == ("Invalid components: expected 1..=7 items, got 6291456. "
+                   "Use [year, month0, date, hour, minute, second, millisecond]")
 
 
 # Entry points that allocate only a few bytes of their own: they fail only when the C

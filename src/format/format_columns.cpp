@@ -4,6 +4,7 @@
 
 #include "core/wall_clock.h"
 #include "format/convert_pattern.h"
+#include "format/locale_format.h"
 #include "format/locale_render.h"
 #include "format/render.h"
 #include "text/inline_text.h"
@@ -66,10 +67,9 @@ ColumnOutcome locale_column(const Job& job, const IntInput& times, const LocaleP
     return [&, reader = LocaleFieldReader(), cursor = tz::OffsetCursor(zone),
             buffer = std::shared_ptr<char[]>(new char[compiled.max_output_bytes() + 1])](
                int64_t ms) mutable -> Result<HeldText> {
-      const auto reading = read_wall_clock(ms, cursor);
-      if (!reading) return reading.error();
-      const size_t n = compiled.render(reader.read(*reading), pack, buffer.get());
-      return HeldText{buffer.get(), n};
+      const auto n = render_count(ms, cursor, compiled, pack, reader, buffer.get());
+      if (!n) return n.error();
+      return HeldText{buffer.get(), *n};
     };
   });
 }

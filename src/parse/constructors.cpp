@@ -39,9 +39,10 @@ Result<Time> from_unix(int64_t unix_seconds, OptText timezone) {
   return from_unix_ms(ms, timezone);
 }
 
-Result<Time> from_array(std::span<const int64_t> c, OptText timezone) {
-  const size_t n = c.size();
+Result<Time> from_array(const Components& components, OptText timezone) {
+  const size_t n = components.count;
   if (n == 0 || n > 7) return TimeError::invalid_components(static_cast<int64_t>(n));
+  const std::array<int64_t, 7>& c = components.items;
   auto zone = parse_zone(timezone);
   if (!zone) return zone.error();
   const auto at = [&](size_t i, int64_t fallback) { return i < n ? c[i] : fallback; };
@@ -71,17 +72,10 @@ Result<Time> from_array(std::span<const int64_t> c, OptText timezone) {
   return time_at_wall(*zone, local);
 }
 
-Result<std::vector<int64_t>> parse_batch(std::span<const std::string_view> inputs, OptText timezone) {
+Result<BatchParser> parse_batch(OptText timezone) {
   auto zone = parse_zone(timezone);
   if (!zone) return zone.error();
-  std::vector<int64_t> out;
-  out.reserve(inputs.size());
-  for (std::string_view text : inputs) {
-    auto ms = parse_input(text, *zone);
-    if (!ms) return ms.error();
-    out.push_back(*ms);
-  }
-  return out;
+  return BatchParser{*zone};
 }
 
 }  // namespace varnel

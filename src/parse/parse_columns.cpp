@@ -1,6 +1,5 @@
 #include "parse/parse_columns.h"
 
-#include "format/convert_pattern.h"
 #include "parse/parse_input.h"
 #include "parse/pattern_parse.h"
 
@@ -12,11 +11,9 @@ ColumnOutcome parse_column(const Job& job, const TextInput& texts, tz::ZoneId zo
 }
 
 ColumnOutcome parse_format_column(const Job& job, const TextInput& texts, std::string_view pattern, tz::ZoneId zone) {
-  fmt::DirectiveList items;
-  fmt::compile_pattern(pattern, items);  // checked with fmt::pattern_fault first
-  return map_texts(job, texts, ColumnKind::Time, zone, INT64_MIN, [&] {
-    return [&](std::string_view text) { return parse_with_directives(items, text, pattern, zone); };
-  });
+  const PatternParser parse(pattern, zone);  // the pattern is checked with fmt::pattern_fault first
+  return map_texts(job, texts, ColumnKind::Time, zone, INT64_MIN,
+                   [&] { return [&](std::string_view text) { return parse(text); }; });
 }
 
 }  // namespace varnel::col

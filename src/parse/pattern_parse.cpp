@@ -155,11 +155,6 @@ Result<int64_t> parse_compiled(const DirectiveList& items, std::string_view inpu
 
 }  // namespace
 
-Result<int64_t> parse_with_directives(const DirectiveList& items, std::string_view input, std::string_view pattern,
-                                      tz::ZoneId zone) {
-  return parse_compiled(items, input, pattern, zone);
-}
-
 Result<int64_t> parse_with_pattern(std::string_view input, std::string_view pattern, tz::ZoneId zone) {
   DirectiveList items;
   // A directive the parser does not accept fails like text that does not match.
@@ -175,21 +170,22 @@ Result<Time> parse_format(std::string_view input, std::string_view pattern, OptT
   return Time{*ms, *zone};
 }
 
-Result<std::vector<int64_t>> parse_format_batch(std::span<const std::string_view> inputs,
-                                                     std::string_view pattern, OptText timezone) {
+PatternParser::PatternParser(std::string_view pattern, tz::ZoneId zone)
+    : items_(std::make_unique<DirectiveList>()), pattern_(pattern), zone_(zone) {
+  refused_ = fmt::compile_pattern(pattern, *items_).found;
+}
+
+Result<int64_t> PatternParser::operator()(std::string_view input) const {
+  // A directive the parser does not accept fails like text that does not match.
+  if (refused_) [[unlikely]]
+    return TimeError::invalid_date_input(input, pattern_);
+  return parse_compiled(*items_, input, pattern_, zone_);
+}
+
+Result<PatternParser> parse_format_batch(std::string_view pattern, OptText timezone) {
   auto zone = parse_zone(timezone);
   if (!zone) return zone.error();
-  std::vector<int64_t> out;
-  if (inputs.empty()) return out;
-  DirectiveList items;
-  if (fmt::compile_pattern(pattern, items).found) return TimeError::invalid_date_input(inputs[0], pattern);
-  out.reserve(inputs.size());
-  for (std::string_view input : inputs) {
-    auto ms = parse_compiled(items, input, pattern, *zone);
-    if (!ms) return ms.error();
-    out.push_back(*ms);
-  }
-  return out;
+  return PatternParser(pattern, *zone);
 }
 
 }  // namespace varnel

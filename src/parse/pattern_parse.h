@@ -10,9 +10,8 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "core/time_value.h"
 #include "format/convert_pattern.h"
@@ -23,16 +22,27 @@ namespace varnel {
 // "Invalid date input: <input> (format: <pattern>)".
 Result<int64_t> parse_with_pattern(std::string_view input, std::string_view pattern, tz::ZoneId zone);
 
-// The same with the pattern already compiled (fmt::compile_pattern), for
-// parsing many texts with one pattern; `pattern` is the caller's text, for
-// the error message.
-Result<int64_t> parse_with_directives(const fmt::DirectiveList& items, std::string_view input,
-                                      std::string_view pattern, tz::ZoneId zone);
+// Many texts with one pattern, compiled once. A pattern holding a directive
+// the parser does not accept fails every text as parse_with_pattern fails it.
+// `pattern` is the caller's text, which must outlive the parser.
+class PatternParser {
+ public:
+  PatternParser(std::string_view pattern, tz::ZoneId zone);
+  Result<int64_t> operator()(std::string_view input) const;
 
-// One text, or many, with the zone named by a caller. The zone is resolved
-// first (also for an empty batch); a batch stops at its first failure.
+ private:
+  std::unique_ptr<fmt::DirectiveList> items_;  // on the heap, so that a parser can be moved
+  std::string_view pattern_;
+  tz::ZoneId zone_;
+  bool refused_;
+};
+
+// One text with the zone named by a caller, the zone resolved first.
 Result<Time> parse_format(std::string_view input, std::string_view pattern, OptText timezone);
-Result<std::vector<int64_t>> parse_format_batch(std::span<const std::string_view> inputs,
-                                                     std::string_view pattern, OptText timezone);
+
+// The rows of parse_format_batch: the zone resolved once, before any text (so
+// an empty batch still reports a bad zone); the caller applies the parser to
+// the texts in order (core/batch_map.h).
+Result<PatternParser> parse_format_batch(std::string_view pattern, OptText timezone);
 
 }  // namespace varnel

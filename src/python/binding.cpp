@@ -119,9 +119,10 @@ void set_cast_error(PyObject* obj, const char* target) {
   PyErr_Format(PyExc_TypeError, "'%s' object cannot be cast as '%s'", short_type_name(Py_TYPE(obj)), target);
 }
 
-void raise_time_error(const TimeError& e) {
-  const std::string msg = error_message(e);
-  PyObject* text = PyUnicode_DecodeUTF8(msg.data(), static_cast<Py_ssize_t>(msg.size()), "replace");
+void raise_time_error(const TimeError& e) { raise_value_error(error_message(e)); }
+
+void raise_value_error(std::string_view message) {
+  PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
   if (text == nullptr) return;
   PyErr_SetObject(PyExc_ValueError, text);
   Py_DECREF(text);
@@ -212,59 +213,6 @@ bool load_bool_slow(PyObject* o, bool* out) {
   }
   set_cast_error(o, "bool");
   return false;
-}
-
-bool SequenceHolder::take(PyObject* o) {
-  if (PyUnicode_Check(o)) {
-    PyErr_SetString(PyExc_TypeError, "a str cannot be taken as a sequence of items");
-    return false;
-  }
-  if (!PySequence_Check(o)) return set_cast_error(o, "Sequence"), false;
-#ifdef Py_GIL_DISABLED
-  // Without the interpreter lock another thread may change a list while its
-  // items are read, and drop the last reference to an item whose text is in
-  // use: read a tuple of the items instead, copied as tuple(items) copies
-  // them (under the list's own lock).
-  if (PyList_Check(o)) {
-    held = PySequence_Tuple(o);
-    return held != nullptr;
-  }
-#endif
-  // Lists and tuples are used in place; any other sequence is iterated once.
-  held = PySequence_Fast(o, "the sequence cannot be iterated");
-  return held != nullptr;
-}
-
-bool Arg<TextList>::load(PyObject* o) {
-  if (!seq.take(o)) return false;
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.held);
-  PyObject** items_in = PySequence_Fast_ITEMS(seq.held);
-  items.resize(static_cast<size_t>(n));
-  for (Py_ssize_t i = 0; i < n; ++i)
-    if (!load_text(items_in[i], &items[static_cast<size_t>(i)])) return false;
-  return true;
-}
-
-bool Arg<IntList>::load(PyObject* o) {
-  if (!seq.take(o)) return false;
-  items.resize(static_cast<size_t>(PySequence_Fast_GET_SIZE(seq.held)));
-  // An item's __index__ runs Python code, which may change the list being read: then
-  // read its size and items afresh, and hold the item while it converts.
-  for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq.held); ++i) {
-    PyObject* item = PySequence_Fast_GET_ITEM(seq.held, i);
-    if (static_cast<size_t>(i) >= items.size()) items.resize(static_cast<size_t>(i) + 1);
-    int64_t* out = &items[static_cast<size_t>(i)];
-    if (PyLong_CheckExact(item)) {
-      if (!load_int(item, out)) return false;
-      continue;
-    }
-    Py_INCREF(item);
-    const bool ok = load_int(item, out);
-    Py_DECREF(item);
-    if (!ok) return false;
-  }
-  items.resize(static_cast<size_t>(PySequence_Fast_GET_SIZE(seq.held)));
-  return true;
 }
 
 PyObject* tuple_call_to_fastcall(PyObject* args, PyObject* kwargs, std::vector<PyObject*>& stack) {

@@ -14,7 +14,8 @@
 //   std::string_view  str              OptText           str or None
 //   int64_t           integer          bool              bool (or NumPy bool) or None (False)
 //   const Time&       VarnelTime       std::optional<Time>  VarnelTime or None
-//   const Duration&   VarnelDuration   TextList / IntList   sequence of str / of integers
+//   const Duration&   VarnelDuration
+// (Sequences are read by python/batch_lists.h, a block at a time.)
 // A first parameter `const Time&` / `const Duration&` of an instance method is
 // the receiver. Core functions return a plain value or a Result<...>; a
 // TextColumn result (module/text_column.h) becomes a list of str built item by
@@ -31,7 +32,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -41,11 +41,6 @@
 
 #include "python/objects.h"
 #include "text/text_column.h"
-
-namespace varnel {
-using TextList = std::span<const std::string_view>;
-using IntList = std::span<const int64_t>;
-}  // namespace varnel
 
 namespace varnel::py {
 
@@ -181,6 +176,8 @@ void set_cast_error(PyObject* obj, const char* target);
 
 // Raises a core error as ValueError.
 void raise_time_error(const TimeError& e);
+// Raises ValueError with a core error's message (UTF-8).
+void raise_value_error(std::string_view message);
 
 // Makes the names that the conversions look up; module init calls it once,
 // before any method can run.
@@ -304,32 +301,6 @@ struct Arg<const Duration&> {
     return true;
   }
   const Duration& get() const { return *v; }
-};
-
-// Sequences: the items are taken once, in iteration order; `held` keeps the
-// str objects (and so their UTF-8 buffers) alive for the call.
-struct SequenceHolder {
-  PyObject* held = nullptr;
-  SequenceHolder() = default;
-  SequenceHolder(const SequenceHolder&) = delete;
-  ~SequenceHolder() { Py_XDECREF(held); }
-  bool take(PyObject* o);  // checks the sequence kind and fills `held`
-};
-
-template <>
-struct Arg<TextList> {
-  SequenceHolder seq;
-  std::vector<std::string_view> items;
-  bool load(PyObject* o);
-  TextList get() const { return items; }
-};
-
-template <>
-struct Arg<IntList> {
-  SequenceHolder seq;
-  std::vector<int64_t> items;
-  bool load(PyObject* o);
-  IntList get() const { return items; }
 };
 
 // ---------------------------------------------------------------- results

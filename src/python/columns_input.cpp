@@ -6,6 +6,7 @@
 
 #include "python/binding.h"
 #include "python/column_type.h"
+#include "text/ucs4.h"
 
 namespace varnel::py {
 
@@ -312,40 +313,8 @@ bool datetime_scale(std::string_view unit, TimeScale* out) {
   return false;
 }
 
-// UCS-4 code points (NumPy 'U') as UTF-8; trailing NULs are padding.
-void append_utf8(std::string& out, const uint32_t* cps, size_t width) {
-  while (width > 0 && cps[width - 1] == 0) --width;
-  for (size_t k = 0; k < width; ++k) {
-    uint32_t c = cps[k];
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-}
+}  // namespace
 
-// What __array_interface__ says about a one-dimensional array.
-struct ArrayInfo {
-  std::string typestr;
-  const char* data = nullptr;
-  size_t length = 0;
-  ptrdiff_t stride = 0;  // bytes
-  size_t itemsize = 0;
-};
-
-// Reads the interface dict; 0 = not an array interface, 1 = read, -1 = error set.
 int read_array_interface(PyObject* obj, const char* arg, ArrayInfo& info, InputHold& hold) {
   PyObject* iface = PyObject_GetAttrString(obj, "__array_interface__");
   if (iface == nullptr) {
@@ -380,6 +349,8 @@ int read_array_interface(PyObject* obj, const char* arg, ArrayInfo& info, InputH
   for (size_t k = 2; k < ts.size() && ts[k] >= '0' && ts[k] <= '9'; ++k) itemsize = itemsize * 10 + (ts[k] - '0');
   // NumPy counts 'U' items in characters of four bytes.
   if (ts.size() > 1 && ts[1] == 'U') itemsize *= 4;
+  // Object arrays ("|O") hold pointers.
+  if (ts.size() > 1 && ts[1] == 'O' && itemsize == 0) itemsize = sizeof(PyObject*);
   info.itemsize = itemsize;
   if (data != nullptr && PyTuple_Check(data) && PyTuple_GET_SIZE(data) >= 1) {
     info.data = static_cast<const char*>(PyLong_AsVoidPtr(PyTuple_GET_ITEM(data, 0)));
@@ -401,6 +372,8 @@ int read_array_interface(PyObject* obj, const char* arg, ArrayInfo& info, InputH
   }
   return 1;
 }
+
+namespace {
 
 bool little_endian(char order) { return order == '<' || order == '|' || order == '='; }
 
@@ -462,11 +435,12 @@ int load_numpy(PyObject* obj, const char* arg, bool want_text, bool times, IntIn
     std::vector<int64_t>& offsets = hold.new_ints();
     offsets.resize(info.length + 1);
     const size_t chars = info.itemsize / 4;
-    std::vector<uint32_t> row(chars);
+    std::string row(4 * chars, '\0');
     for (size_t i = 0; i < info.length; ++i) {
       offsets[i] = static_cast<int64_t>(bytes.size());
-      std::memcpy(row.data(), info.data + static_cast<ptrdiff_t>(i) * info.stride, chars * 4);
-      append_utf8(bytes, row.data(), chars);
+      bool invalid = false;  // written as U+FFFD
+      bytes.append(row.data(), ucs4_to_utf8(info.data + static_cast<ptrdiff_t>(i) * info.stride, chars, row.data(),
+                                            &invalid));
     }
     offsets[info.length] = static_cast<int64_t>(bytes.size());
     TextChunk c;

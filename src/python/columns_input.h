@@ -67,6 +67,20 @@ bool load_int_column(PyObject* obj, const char* arg, bool times, col::IntInput& 
 
 bool load_text_column(PyObject* obj, const char* arg, col::TextInput& out, InputHold& hold);
 
+// What __array_interface__ says about a one-dimensional array.
+struct ArrayInfo {
+  std::string typestr;
+  const char* data = nullptr;
+  size_t length = 0;
+  ptrdiff_t stride = 0;  // bytes
+  size_t itemsize = 0;   // bytes (a 'U' item of n characters is 4n)
+};
+
+// Reads obj.__array_interface__: 0 when obj has none (or not one read here),
+// 1 when `info` is filled, -1 with a Python exception set (more than one
+// dimension, a masked array, a failed read). `hold` keeps the data alive.
+int read_array_interface(PyObject* obj, const char* arg, ArrayInfo& info, InputHold& hold);
+
 // Whether `obj` is a single value rather than a column (an int, a VarnelTime).
 bool is_scalar(PyObject* obj);
 

@@ -14,6 +14,7 @@
 #include "format/locale_format.h"
 #include "parse/pattern_parse.h"
 #include "format/render.h"
+#include "python/batch_lists.h"
 #include "python/binding.h"
 #include "python/datetime_interop.h"
 #include "parse/constructors.h"
@@ -52,14 +53,13 @@ auto& method_table() {
       static_method<kTime, "now", now, "timezone">(),
       static_method<kTime, "parse", parse, "input", "timezone">(),
       static_method<kTime, "parse_format", parse_format, "input", "pattern", "timezone">(),
-      static_method_doc<kTime, "parse_batch",
-                        "Batch parse ISO/naive datetime strings and return unix timestamps (ms).",
-                        parse_batch, "inputs", "timezone">(),
-      static_method_doc<kTime, "parse_format_batch",
-                        "Batch parse datetime strings with a token-style pattern and return unix timestamps (ms).",
-                        parse_format_batch, "inputs", "pattern", "timezone">(),
-      static_method_doc<kTime, "format_batch", "Batch format unix timestamps with locale support.", format_batch,
-                        "unix_millis", "pattern", "timezone", "locale">(),
+      batch_method<kTime, "parse_batch", "Batch parse ISO/naive datetime strings and return unix timestamps (ms).",
+                   parse_batch, "inputs", "timezone">(),
+      batch_method<kTime, "parse_format_batch",
+                   "Batch parse datetime strings with a token-style pattern and return unix timestamps (ms).",
+                   parse_format_batch, "inputs", "pattern", "timezone">(),
+      batch_method<kTime, "format_batch", "Batch format unix timestamps with locale support.", format_batch,
+                   "unix_millis", "pattern", "timezone", "locale">(),
       static_method<kTime, "from_array", from_array, "components", "timezone">(),
       static_method<kTime, "from_unix_ms", from_unix_ms, "unix_ms", "timezone">(),
       static_method<kTime, "from_unix", from_unix, "unix_seconds", "timezone">(),
