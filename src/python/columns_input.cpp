@@ -383,12 +383,12 @@ int load_numpy(PyObject* obj, const char* arg, bool want_text, bool times, IntIn
   const int read = read_array_interface(obj, arg, info, hold);
   if (read <= 0) return read;
   const std::string& t = info.typestr;
+  if (t == "|O") return 0;  // object arrays are read as sequences
   if (t.size() < 3 || !little_endian(t[0])) {
     PyErr_Format(PyExc_TypeError, "argument '%s': arrays of type '%s' are not read", arg, t.c_str());
     return -1;
   }
   const char kind = t[1];
-  if (kind == 'O') return 0;  // object arrays are read as sequences
   hold.keep(obj);
   if (!want_text && (kind == 'i' && info.itemsize == 8)) {
     if (info.stride % 8 != 0) {
