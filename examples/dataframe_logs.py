@@ -37,7 +37,8 @@ SAMPLE_START = 1729814400000  # 2024-10-25T00:00:00Z: twelve days that hold 27 O
 SAMPLE_SPAN = 12 * 86400000
 PATHS = ("/", "/index.html", "/api/orders", "/api/users/42", "/static/app.js", "/static/site.css", "/login")
 HOSTS = tuple(f"192.0.2.{i}" for i in range(1, 41))
-SCHEMA = {"zone": "str", "hour": "datetime64[ms, UTC]", "requests": "int64", "bytes": "int64"}
+# What hourly_counts gives for one partition: partial counts, added up by finish.
+COUNTS = {"zone": "str", "hour": "datetime64[ms, UTC]", "requests": "int64", "bytes": "int64"}
 
 
 # ---------------------------------------------------------------- a sample log
@@ -86,7 +87,7 @@ def hourly_counts(frame, threads=None):
                   .groupby("hour", dropna=False, sort=False)["bytes"].agg(["size", "sum"]))
         parts.append(pd.DataFrame({"zone": zone, "hour": counts.index, "requests": counts["size"].to_numpy(),
                                    "bytes": counts["sum"].to_numpy()}))
-    return pd.concat(parts, ignore_index=True).astype(SCHEMA)
+    return pd.concat(parts, ignore_index=True).astype(COUNTS)
 
 
 def finish(counts, threads=None):
@@ -125,7 +126,6 @@ def run_polars(csv_path):
 
     parse = column(lambda s: C.parse_format(s, CLF, "UTC", errors="null"), pl.Datetime("ms", "UTC"))
     lines = pl.scan_csv(csv_path, schema_overrides={"time": pl.String}).with_columns(at=parse(pl.col("time")))
-    lost = lines.select(pl.col("at").null_count()).collect().item()
     per_zone = []
     for zone in ZONES:
         start = column(lambda s, z=zone: C.start_of(s, "hour", z), pl.Datetime("ms", zone))
@@ -137,8 +137,9 @@ def run_polars(csv_path):
             .agg(requests=pl.len().cast(pl.Int64), bytes=pl.col("bytes").sum())
             .select(pl.lit(zone).alias("zone"), "hour", day=day(pl.col("hour")), label=label(pl.col("hour")),
                     requests="requests", bytes="bytes"))
-    table = pl.concat(per_zone).sort("zone", "hour").collect()
-    return table.to_pandas().astype({"zone": "str", "day": "str", "label": "str"}), lost
+    # One query for both answers, so that the CSV is read and parsed once.
+    lost, table = pl.collect_all([lines.select(pl.col("at").null_count()), pl.concat(per_zone).sort("zone", "hour")])
+    return table.to_pandas().astype({"zone": "str", "day": "str", "label": "str"}), lost.item()
 
 
 # ---------------------------------------------------------------- the script

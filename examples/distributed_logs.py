@@ -57,6 +57,12 @@ def memory():
         return None, peak * (1 if sys.platform == "darwin" else 1024)
 
 
+def cpu_seconds():
+    """User and system CPU time of this process so far."""
+    use = resource.getrusage(resource.RUSAGE_SELF)
+    return use.ru_utime + use.ru_stime
+
+
 def reset_peak():
     """Start this process's peak resident memory again from what it holds now (Linux)."""
     try:
@@ -67,24 +73,27 @@ def reset_peak():
 
 
 def run_dask(client, rows, partitions, seed):
-    """(table, unreadable lines, seconds) of the job on the cluster."""
+    """(table, unreadable lines, seconds, CPU seconds of the workers) of the job on the cluster."""
     lines = dd.from_map(job.sample_log, sizes(rows, partitions), seeds(seed, partitions), meta=job.sample_log(0))
     lines = lines.persist()  # made on the workers and kept there: the job then reads memory, not a generator
     wait(lines)
     client.run(reset_peak)
+    cpu = client.run(cpu_seconds)
     started = time.perf_counter()
     counts = lines.map_partitions(job.hourly_counts, threads=1, meta=job.hourly_counts(job.sample_log(0))).compute()
     table, lost = job.finish(counts)
-    return table, lost, time.perf_counter() - started
+    took = time.perf_counter() - started
+    cpu = sum(client.run(cpu_seconds).values()) - sum(cpu.values())
+    return table, lost, took, cpu
 
 
 def run_single(rows, partitions, seed):
     """The same partitions through the same functions, one after the other, in this process."""
     frames = [job.sample_log(n, s) for n, s in zip(sizes(rows, partitions), seeds(seed, partitions))]
     reset_peak()
-    started = time.perf_counter()
+    started, cpu = time.perf_counter(), cpu_seconds()
     table, lost = job.finish(pd.concat([job.hourly_counts(f, threads=1) for f in frames], ignore_index=True))
-    return table, lost, time.perf_counter() - started
+    return table, lost, time.perf_counter() - started, cpu_seconds() - cpu
 
 
 def megabytes(n):
@@ -119,20 +128,20 @@ def main(argv=None):
         where = f"the cluster at {args.scheduler}" if args.scheduler else "a local cluster"
         print(f"{where}: {len(threads)} workers, {sum(threads.values())} threads; "
               f"{args.rows:,} log lines in {args.partitions} partitions")
-        table, lost, took = run_dask(client, args.rows, args.partitions, args.seed)
+        table, lost, took, cpu = run_dask(client, args.rows, args.partitions, args.seed)
         peaks = client.run(memory)
 
     print()
     print(job.per_day(table).to_string())
     print()
     print(f"{lost:,} lines without a readable time; {len(table)} hourly buckets")
-    print(f"dask:   {took:.2f} s, {args.rows / took:,.0f} rows/s")
+    print(f"dask:   {took:.2f} s, {args.rows / took:,.0f} rows/s ({cpu:.2f} s of CPU in the workers)")
     for address, (now, peak) in sorted(peaks.items()):
         print(f"  worker {address}: peak {megabytes(peak)} resident, {megabytes(now)} now")
     if args.check:
-        single, single_lost, single_took = run_single(args.rows, args.partitions, args.seed)
+        single, single_lost, single_took, single_cpu = run_single(args.rows, args.partitions, args.seed)
         same = single_lost == lost and single.equals(table)
-        print(f"single: {single_took:.2f} s, {args.rows / single_took:,.0f} rows/s, "
+        print(f"single: {single_took:.2f} s, {args.rows / single_took:,.0f} rows/s ({single_cpu:.2f} s of CPU), "
               f"peak {megabytes(memory()[1])} resident (one process, no Dask)")
         print("same table as the run without Dask, row for row:", "yes" if same else "NO")
         if not same:
