@@ -181,7 +181,8 @@ def main(argv=None):
     print()
     print(per_day(table).to_string())
     print()
-    print(table.head(3).to_string(index=False))
+    print("Busiest hours:")
+    print(table.nlargest(3, "requests").to_string(index=False))
     sys.stdout.flush()
 
 

@@ -19,7 +19,7 @@ each run and the peak memory of each worker, and closes the cluster it
 started.
 
     python3 examples/distributed_logs.py [--rows 2000000] [--partitions 16] [--workers 2]
-                                         [--scheduler tcp://host:8786] [--no-check]
+                                         [--scheduler tcp://host:8786] [--threads 1] [--no-check]
 """
 import argparse
 import contextlib
@@ -87,12 +87,12 @@ def run_dask(client, rows, partitions, seed):
     return table, lost, took, cpu
 
 
-def run_single(rows, partitions, seed):
+def run_single(rows, partitions, seed, threads):
     """The same partitions through the same functions, one after the other, in this process."""
     frames = [job.sample_log(n, s) for n, s in zip(sizes(rows, partitions), seeds(seed, partitions))]
     reset_peak()
     started, cpu = time.perf_counter(), cpu_seconds()
-    table, lost = job.finish(pd.concat([job.hourly_counts(f, threads=1) for f in frames], ignore_index=True))
+    table, lost = job.finish(pd.concat([job.hourly_counts(f, threads=threads) for f in frames], ignore_index=True))
     return table, lost, time.perf_counter() - started, cpu_seconds() - cpu
 
 
@@ -108,11 +108,13 @@ def main(argv=None):
                         help="worker processes of the local cluster (default: one per core)")
     parser.add_argument("--scheduler", help="address of a running cluster's scheduler, e.g. tcp://host:8786")
     parser.add_argument("--seed", type=int, default=0)
+    parser.add_argument("--threads", type=int, default=1,
+                        help="threads of each column call in the run without Dask (default 1, as in a worker)")
     parser.add_argument("--no-check", dest="check", action="store_false",
                         help="skip the run without Dask and the comparison with it")
     args = parser.parse_args(argv)
-    if args.rows < 0 or args.partitions < 1 or (args.workers is not None and args.workers < 1):
-        parser.error("--rows must be at least 0, --partitions and --workers at least 1")
+    if args.rows < 0 or min(args.partitions, args.threads, args.workers or 1) < 1:
+        parser.error("--rows must be at least 0, --partitions, --workers and --threads at least 1")
 
     with contextlib.ExitStack() as stack:
         if args.scheduler:
@@ -124,9 +126,9 @@ def main(argv=None):
             client = stack.enter_context(Client(cluster))
         # The job's module goes to the scheduler and every worker, which need no copy of this folder.
         client.upload_file(str(HERE / "dataframe_logs.py"))
-        threads = client.nthreads()  # {worker address: threads}
+        nthreads = client.nthreads()  # {worker address: threads}
         where = f"the cluster at {args.scheduler}" if args.scheduler else "a local cluster"
-        print(f"{where}: {len(threads)} workers, {sum(threads.values())} threads; "
+        print(f"{where}: {len(nthreads)} workers, {sum(nthreads.values())} threads; "
               f"{args.rows:,} log lines in {args.partitions} partitions")
         table, lost, took, cpu = run_dask(client, args.rows, args.partitions, args.seed)
         peaks = client.run(memory)
@@ -139,10 +141,11 @@ def main(argv=None):
     for address, (now, peak) in sorted(peaks.items()):
         print(f"  worker {address}: peak {megabytes(peak)} resident, {megabytes(now)} now")
     if args.check:
-        single, single_lost, single_took, single_cpu = run_single(args.rows, args.partitions, args.seed)
+        single, single_lost, single_took, single_cpu = run_single(args.rows, args.partitions, args.seed, args.threads)
         same = single_lost == lost and single.equals(table)
         print(f"single: {single_took:.2f} s, {args.rows / single_took:,.0f} rows/s ({single_cpu:.2f} s of CPU), "
-              f"peak {megabytes(memory()[1])} resident (one process, no Dask)")
+              f"peak {megabytes(memory()[1])} resident (one process, no Dask, {args.threads} "
+              f"thread{'s' if args.threads > 1 else ''})")
         print("same table as the run without Dask, row for row:", "yes" if same else "NO")
         if not same:
             sys.exit(1)
