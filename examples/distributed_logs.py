@@ -5,9 +5,9 @@ By default the script starts a cluster of its own on this machine
 `--scheduler tcp://host:8786` sends the same work to a running cluster
 instead, whose workers need only varneltime, pandas, pyarrow and dask
 installed (the script uploads the job's module, dataframe_logs.py, to the
-scheduler and the workers). The log lines are
-generated on the workers, `--partitions` pieces of the same sample each time,
-and kept in their memory; then every partition goes through
+scheduler and the workers). The log lines are generated on the workers,
+`--partitions` pieces of the same sample each time, and kept in their
+memory; then every partition goes through
 `hourly_counts` (`map_partitions`: varneltime.columns on pandas columns) and
 the partial counts come back to be added up, dated and labelled. Workers
 exchange DataFrames, never VarnelTime values.
@@ -24,7 +24,6 @@ started.
 import argparse
 import contextlib
 import pathlib
-import resource
 import sys
 import time
 
@@ -53,14 +52,15 @@ def memory():
             fields = dict(line.split(":", 1) for line in f)
         return int(fields["VmRSS"].split()[0]) * 1024, int(fields["VmHWM"].split()[0]) * 1024
     except (OSError, KeyError):  # not Linux: the peak of the process's whole life
-        peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-        return None, peak * (1 if sys.platform == "darwin" else 1024)
+        import psutil  # distributed depends on it
 
+        info = psutil.Process().memory_info()
+        peak = getattr(info, "peak_wset", None)  # Windows
+        if peak is None:
+            import resource
 
-def cpu_seconds():
-    """User and system CPU time of this process so far."""
-    use = resource.getrusage(resource.RUSAGE_SELF)
-    return use.ru_utime + use.ru_stime
+            peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * (1 if sys.platform == "darwin" else 1024)
+        return info.rss, peak
 
 
 def reset_peak():
@@ -78,12 +78,12 @@ def run_dask(client, rows, partitions, seed):
     lines = lines.persist()  # made on the workers and kept there: the job then reads memory, not a generator
     wait(lines)
     client.run(reset_peak)
-    cpu = client.run(cpu_seconds)
+    cpu = client.run(time.process_time)
     started = time.perf_counter()
     counts = lines.map_partitions(job.hourly_counts, threads=1, meta=job.hourly_counts(job.sample_log(0))).compute()
     table, lost = job.finish(counts)
     took = time.perf_counter() - started
-    cpu = sum(client.run(cpu_seconds).values()) - sum(cpu.values())
+    cpu = sum(client.run(time.process_time).values()) - sum(cpu.values())
     return table, lost, took, cpu
 
 
@@ -91,9 +91,9 @@ def run_single(rows, partitions, seed, threads):
     """The same partitions through the same functions, one after the other, in this process."""
     frames = [job.sample_log(n, s) for n, s in zip(sizes(rows, partitions), seeds(seed, partitions))]
     reset_peak()
-    started, cpu = time.perf_counter(), cpu_seconds()
+    started, cpu = time.perf_counter(), time.process_time()
     table, lost = job.finish(pd.concat([job.hourly_counts(f, threads=threads) for f in frames], ignore_index=True))
-    return table, lost, time.perf_counter() - started, cpu_seconds() - cpu
+    return table, lost, time.perf_counter() - started, time.process_time() - cpu
 
 
 def megabytes(n):
