@@ -466,6 +466,7 @@ int load_buffer(PyObject* obj, const char* arg, IntInput* ints, InputHold& hold)
     return -1;
   }
   const std::string_view format = view.format != nullptr ? view.format : "B";
+  if (format == "O") return 0;  // Python objects: read as a sequence
   const bool int64 = view.itemsize == 8 && (format == "q" || format == "<q" || format == "=q" || format == "@q" ||
                                             format == "l" || format == "<l" || format == "=l" || format == "@l");
   if (view.ndim != 1 || !int64 || view.strides == nullptr || view.strides[0] % 8 != 0) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <atomic>
 #include <string>
 
 #include "core/column_map.h"
@@ -170,6 +171,30 @@ class Unlocked {
   PyThreadState* state_;
 };
 
+// Whether this is the interpreter's main thread, the only one whose signal
+// handlers run: elsewhere there is nothing to check, and taking the lock back
+// every few milliseconds only competes with the threads that hold it (a Dask
+// worker's, say). The main thread's id is read once, from `threading`.
+bool on_main_thread() {
+  static std::atomic<unsigned long> main_id{0};
+  unsigned long id = main_id.load(std::memory_order_relaxed);
+  if (id == 0) {
+    PyObject* threading = PyImport_ImportModule("threading");
+    PyObject* main = threading ? PyObject_CallMethod(threading, "main_thread", nullptr) : nullptr;
+    PyObject* ident = main ? PyObject_GetAttrString(main, "ident") : nullptr;
+    if (ident != nullptr) id = PyLong_AsUnsignedLong(ident);
+    Py_XDECREF(ident);
+    Py_XDECREF(main);
+    Py_XDECREF(threading);
+    if (id == 0 || PyErr_Occurred()) {
+      PyErr_Clear();
+      return true;  // unknown: check, as before
+    }
+    main_id.store(id, std::memory_order_relaxed);
+  }
+  return PyThread_get_thread_ident() == id;
+}
+
 template <class Work>
 PyObject* run_column(const Options& options, size_t rows, Work work) {
   Job job;
@@ -182,8 +207,9 @@ PyObject* run_column(const Options& options, size_t rows, Work work) {
   if (rows < kInlineRows) {
     out = work(job);
   } else {
+    const bool main = on_main_thread();
     Unlocked unlocked;
-    job.plan.poll = [&unlocked] { return unlocked.check_signals(); };
+    if (main) job.plan.poll = [&unlocked] { return unlocked.check_signals(); };
     out = work(job);
   }
   switch (out.status) {
