@@ -580,6 +580,17 @@ bool load_pandas_fallback(PyObject* obj, const char* arg, bool want_text, bool t
 bool load_any(PyObject* obj, const char* arg, bool want_text, bool times, IntInput* ints, TextInput* texts,
               InputHold& hold, int depth) {
   if (PyList_CheckExact(obj) || PyTuple_CheckExact(obj)) {
+#ifdef Py_GIL_DISABLED
+    // Without the lock another thread may change a list while it is read: read
+    // a tuple of its items, taken as tuple(list) takes it.
+    if (PyList_CheckExact(obj)) {
+      PyObject* items = PySequence_Tuple(obj);
+      if (items == nullptr) return false;
+      hold.keep(items);
+      Py_DECREF(items);
+      obj = items;
+    }
+#endif
     return want_text ? texts_from_sequence(obj, arg, *texts, hold) : ints_from_sequence(obj, arg, times, *ints, hold);
   }
   if (PyUnicode_Check(obj) || PyBytes_Check(obj)) {
