@@ -17,8 +17,9 @@ sigint      a child process starts a call of --sigint-rows rows; SIGINT is sent 
             second later, and the child reports when KeyboardInterrupt reached it (the two
             processes share the monotonic clock): the latency (target: within 0.2 s), in wall
             time. It is the time to notice the signal (at most one block of rows: from_array,
-            which builds nothing, shows it alone) plus the time to release the rows the call
-            had already made, as deleting a list of that many ints takes.
+            which builds nothing, shows it alone) plus the time to release what the call
+            had already made (ints are kept raw until the end, so nothing for the parsers;
+            the texts of format_batch).
 
 Cases:
   parse_iso    parse_batch, ISO texts with offsets ("2024-03-05T14:30:07.042+01:00"), UTC

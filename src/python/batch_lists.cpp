@@ -376,8 +376,31 @@ ptrdiff_t IntReader::next_integers(std::span<int64_t> out) {
 
 // ---------------------------------------------------------------- results
 
-ResultList::ResultList(size_t expected) : list_(PyList_New(static_cast<Py_ssize_t>(expected))) {
-  if (list_ != nullptr) PyObject_GC_UnTrack(list_);
+ResultList::ResultList(size_t expected, bool raw_ints) : list_(PyList_New(static_cast<Py_ssize_t>(expected))) {
+  if (list_ == nullptr) return;
+  PyObject_GC_UnTrack(list_);
+  if (raw_ints && expected > 0) {
+    raw_ = true;
+    capacity_ = expected;
+    Py_SET_SIZE(list_, 0);  // the slots stay allocated; the list holds no object yet
+  }
+}
+
+bool ResultList::make_ints() {
+  PyObject** slots = raw_slots();
+  raw_ = false;
+  for (size_t i = 0; i < filled_; ++i) {
+    PyObject* item = int_to_py(static_cast<int64_t>(reinterpret_cast<uintptr_t>(slots[i])));
+    if (item == nullptr) {
+      filled_ = i;
+      Py_SET_SIZE(list_, static_cast<Py_ssize_t>(i));
+      return false;
+    }
+    slots[i] = item;
+  }
+  // The list now holds the rows made; slots past them are free for put().
+  Py_SET_SIZE(list_, static_cast<Py_ssize_t>(filled_));
+  return true;
 }
 
 bool ResultList::append(PyObject* item) {
@@ -389,6 +412,7 @@ bool ResultList::append(PyObject* item) {
 }
 
 PyObject* ResultList::take() {
+  if (raw_ && !make_ints()) return nullptr;
   const Py_ssize_t size = PyList_GET_SIZE(list_);
   if (static_cast<Py_ssize_t>(filled_) < size &&
       PyList_SetSlice(list_, static_cast<Py_ssize_t>(filled_), size, nullptr) < 0)

@@ -160,12 +160,23 @@ bool read_rest(Reader& items) {
 // length hint, cut back if fewer rows come), and out of the garbage
 // collector's sight while part filled, since Python code (a signal handler,
 // an item's __index__) may run before it is complete.
+//
+// Integer answers are first kept as raw values in the list's own slots, its
+// size 0 meanwhile so that nothing reads them, and become int objects in one
+// quick pass once the last row is in: a call stopped by Ctrl-C before then
+// frees one block of memory instead of millions of objects.
 class ResultList {
  public:
-  explicit ResultList(size_t expected);
+  ResultList(size_t expected, bool raw_ints);
   ResultList(const ResultList&) = delete;
   ResultList& operator=(const ResultList&) = delete;
-  ~ResultList() { Py_XDECREF(list_); }
+  // A list given up part filled is cut to its filled rows first, so freeing it
+  // does not walk (and fault in) millions of empty slots.
+  ~ResultList() {
+    if (list_ != nullptr && !raw_ && static_cast<Py_ssize_t>(filled_) < PyList_GET_SIZE(list_))
+      Py_SET_SIZE(list_, static_cast<Py_ssize_t>(filled_));
+    Py_XDECREF(list_);
+  }
 
   bool ok() const { return list_ != nullptr; }
   // Takes a new reference; false (with the exception set) when it is null
@@ -179,18 +190,33 @@ class ResultList {
     }
     return append(item);
   }
+  // An integer answer: a raw value while there is room, an int object after.
+  bool put_int(int64_t v) {
+    if (raw_ && filled_ < capacity_) [[likely]] {
+      raw_slots()[filled_++] = reinterpret_cast<PyObject*>(static_cast<uintptr_t>(v));
+      return true;
+    }
+    if (raw_ && !make_ints()) return false;
+    return put(int_to_py(v));
+  }
   // The complete list, or nullptr with an exception set.
   PyObject* take();
 
  private:
   bool append(PyObject* item);
+  // The raw values made int objects in place; the list's size follows.
+  bool make_ints();
+  PyObject** raw_slots() { return reinterpret_cast<PyListObject*>(list_)->ob_item; }
+
   PyObject* list_ = nullptr;
   size_t filled_ = 0;
+  size_t capacity_ = 0;  // slots made for raw values
+  bool raw_ = false;
 };
 
 struct IntSink {
   ResultList& list;
-  bool put(int64_t v) { return list.put(int_to_py(v)); }
+  bool put(int64_t v) { return list.put_int(v); }
 };
 
 struct TextSink {
@@ -208,9 +234,10 @@ PyObject* run_rows(Reader& items, Rows& rows, const char* name) {
   if constexpr (requires { rows.max_output_bytes(); })
     most = std::min(most, kBlockBytes / (rows.max_output_bytes() + 1));  // a long pattern: fewer rows a block
   std::vector<In> block = block_for(items, most);
-  ResultList list(items.exact_size() ? items.size_hint() : std::min(items.size_hint(), kBlockRows));
-  if (!list.ok()) return nullptr;
   using Out = std::remove_cvref_t<decltype(*rows(std::declval<In>()))>;
+  ResultList list(items.exact_size() ? items.size_hint() : std::min(items.size_hint(), kBlockRows),
+                  std::is_same_v<Out, int64_t>);
+  if (!list.ok()) return nullptr;
   BatchOutcome outcome;
   if constexpr (std::is_same_v<Out, int64_t>) {
     IntSink sink{list};
