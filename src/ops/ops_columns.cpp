@@ -38,14 +38,18 @@ ColumnOutcome read_rows(const Job& job, const IntInput& times, tz::ZoneId zone, 
 // A calendar field of every row, read as field_getter<F> reads it, through a
 // cursor over the zone's history (rows of a column mostly follow each other).
 template <TimeField F>
+struct FieldOfRow {
+  tz::OffsetCursor cursor;
+  VT_FLATTEN Result<int64_t> operator()(int64_t ms) {
+    auto wall = wall_clock(ms, cursor);
+    if (!wall) return wall.error();
+    return field_of_wall<F>(*wall);
+  }
+};
+
+template <TimeField F>
 ColumnOutcome field_rows(const Job& job, const IntInput& times, tz::ZoneId zone) {
-  return map_times(job, times, ColumnKind::Int, zone, int64_t{0}, [&] {
-    return [cursor = tz::OffsetCursor(zone)](int64_t ms) mutable VT_FLATTEN -> Result<int64_t> {
-      auto wall = wall_clock(ms, cursor);
-      if (!wall) return wall.error();
-      return field_of_wall<F>(*wall);
-    };
-  });
+  return map_times(job, times, ColumnKind::Int, zone, int64_t{0}, [&] { return FieldOfRow<F>{tz::OffsetCursor(zone)}; });
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -91,6 +91,8 @@ Result<int64_t> resolve_naive(const DateTime& f, tz::ZoneId zone) {
 
 namespace parse_detail {
 
+Shape read_usual_rare(std::string_view s, int64_t& value) { return read_usual_words(s, value); }
+
 Result<int64_t> parse_other(std::string_view text, tz::ZoneId zone, Shape shape, int64_t head_secs) {
   switch (shape) {
     case Shape::kHead: {

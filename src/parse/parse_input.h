@@ -18,6 +18,7 @@
 #include "core/resolve.h"
 #include "core/time_error.h"
 #include "core/time_value.h"
+#include "parse/fixed_shapes.h"
 #include "text/words.h"
 #include "zone/zone_db.h"
 
@@ -63,20 +64,11 @@ inline uint64_t pairs(uint64_t x) {
 
 inline unsigned byte_at(uint64_t w, int k) { return static_cast<unsigned>(w >> (8 * k)) & 0xFF; }
 
-// What the first look found.
-enum class Shape {
-  kOther,    // shorter than "YYYY-MM-DD?HH:MM:SS", or its first 19 bytes are not that
-  kBadHead,  // those 19 bytes have the shape but a field out of range: no form accepts the text
-  kHead,     // those 19 bytes read well (`value`: their seconds since 1970); the rest is unusual
-  kInstant,  // RFC 3339 with offset; `value` is UTC milliseconds
-  kWall,     // naive "YYYY-MM-DD[T ]HH:MM:SS[.mmm]"; `value` is milliseconds on the wall clock
-};
-
 // The usual fixed-width shapes: "YYYY-MM-DD?HH:MM:SS" (? one of T t space),
 // then a fraction of up to seven digits and "Z" or "+HH:MM" (ASCII signs), or
 // for the naive form nothing or ".mmm". Every text this reads as an instant
 // or a wall time, the general reader reads the same way.
-[[gnu::always_inline]] inline Shape read_usual(std::string_view s, int64_t& value) {
+[[gnu::always_inline]] inline Shape read_usual_words(std::string_view s, int64_t& value) {
   constexpr Template kDate = make_template("0000-00-"), kDayTime = make_template("00_00:00"),
                      kSecond = make_template("_____:00"), kOffset = make_template("___00:00"),
                      kMilli = make_template("____.000");
@@ -167,6 +159,30 @@ enum class Shape {
   }
   value = (secs - offset_s) * kMsPerSecond + ms;
   return Shape::kInstant;
+}
+
+// The words out of line, for the texts the vectors leave.
+Shape read_usual_rare(std::string_view s, int64_t& value);
+
+// The first look: the six everyday shapes with vectors where there are some,
+// then the words above, which read those shapes the same way.
+[[gnu::always_inline]] inline Shape read_usual(std::string_view s, int64_t& value) {
+#if defined(VARNEL_FIXED_SHAPES)
+  Shape fast = Shape::kOther;
+  switch (s.size()) {
+    case 19: fast = read_fixed<19>(s.data(), value); break;
+    case 20: fast = read_fixed<20>(s.data(), value); break;
+    case 23: fast = read_fixed<23>(s.data(), value); break;
+    case 24: fast = read_fixed<24>(s.data(), value); break;
+    case 25: fast = read_fixed<25>(s.data(), value); break;
+    case 29: fast = read_fixed<29>(s.data(), value); break;
+    default: break;
+  }
+  if (fast != Shape::kOther) [[likely]] return fast;
+  return read_usual_rare(s, value);
+#else
+  return read_usual_words(s, value);
+#endif
 }
 
 // Every text that read_usual does not decide.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "calendar/months.h"
 #include "core/resolve.h"
 #include "core/time_error.h"
+#include "parse/parse_input.h"
 #include "zone/zone_db.h"
 #include "zone/zone_tables.h"
 
@@ -247,6 +249,66 @@ void test_resolver_in_every_gap() {
   }
 }
 
+// ---------------------------------------------------------------- ISO text
+
+#if defined(VARNEL_FIXED_SHAPES)
+// The vector reader of the six fixed-width shapes against the word reader,
+// which reads the same texts: on well-formed texts of every shape over every
+// year, day and offset, and on the same texts with one or two bytes changed
+// (every character that may stand there, and a few that may not). Wherever
+// the vectors decide, the words decide the same way with the same value; on
+// well-formed texts the vectors always decide.
+parse_detail::Shape read_fixed_any(const std::string& s, int64_t& value) {
+  using parse_detail::read_fixed;
+  switch (s.size()) {
+    case 19: return read_fixed<19>(s.data(), value);
+    case 20: return read_fixed<20>(s.data(), value);
+    case 23: return read_fixed<23>(s.data(), value);
+    case 24: return read_fixed<24>(s.data(), value);
+    case 25: return read_fixed<25>(s.data(), value);
+    case 29: return read_fixed<29>(s.data(), value);
+    default: return parse_detail::Shape::kOther;
+  }
+}
+
+void test_fixed_shapes() {
+  std::mt19937_64 rng(20261217);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+  const char* seps = "Tt ";
+  const char noise[] = "0123456789:-+.TtZz /\x7f\x80\xff\x00";
+  long decided = 0;
+  for (int round = 0; round < 3000000; ++round) {
+    // Fields mostly in range, sometimes just past it.
+    const int year = pick(10000), month = pick(14), day = pick(33), hour = pick(25), minute = pick(61),
+              second = pick(62), ms = pick(1000), oh = pick(25), om = pick(61);
+    char text[64];
+    const char sep = seps[pick(3)];
+    int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d", year, month, day, sep, hour, minute,
+                          second);
+    const int shape = pick(6);
+    if (shape == 1 || shape == 3 || shape == 5) n += std::snprintf(text + n, sizeof text - n, ".%03d", ms);
+    if (shape == 2 || shape == 3) n += std::snprintf(text + n, sizeof text - n, "%c", pick(2) ? 'Z' : 'z');
+    if (shape == 4 || shape == 5)
+      n += std::snprintf(text + n, sizeof text - n, "%c%02d:%02d", pick(2) ? '+' : '-', oh, om);
+    std::string s(text, static_cast<size_t>(n));
+    const int changes = pick(4) == 0 ? 1 + pick(2) : 0;
+    for (int c = 0; c < changes; ++c) s[static_cast<size_t>(pick(n))] = noise[pick(sizeof noise - 1)];
+    int64_t fast = 0, words = 0;
+    const auto got = read_fixed_any(s, fast);
+    const auto want = parse_detail::read_usual_words(s, words);
+    const bool well_formed = want == parse_detail::Shape::kInstant || want == parse_detail::Shape::kWall;
+    if (got != parse_detail::Shape::kOther) {
+      ++decided;
+      CHECK(got == want && fast == words, "\"%s\": vectors %d %" PRId64 ", words %d %" PRId64, s.c_str(),
+            static_cast<int>(got), fast, static_cast<int>(want), words);
+    } else if (well_formed && changes == 0 && !(sep == 't' && (shape == 0 || shape == 1))) {
+      CHECK(false, "\"%s\": the words read it, the vectors do not", s.c_str());
+    }
+  }
+  CHECK(decided > 1000000, "the vectors decided only %ld texts", decided);
+}
+#endif
+
 }  // namespace
 
 int main() {
@@ -255,6 +317,9 @@ int main() {
   test_lookups_around_every_change();
   test_offset_cursor();
   test_resolver_in_every_gap();
+#if defined(VARNEL_FIXED_SHAPES)
+  test_fixed_shapes();
+#endif
   std::printf("core tests: %ld checks, %d failures\n", checks, failures);
   return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -1,0 +1,178 @@
+// The six fixed-width shapes that make up nearly every column of ISO text,
+// read with 16-byte vectors: two loads cover any of them, every byte is
+// checked at once, and every two-digit field comes out of one pass.
+//
+//   n = 19  "2024-03-05 14:30:07"            wall time ('T' or space)
+//   n = 23  "2024-03-05 14:30:07.042"        wall time
+//   n = 20  "2024-03-05T14:30:07Z"           instant ('Z' or 'z'; 'T', 't' or space)
+//   n = 24  "2024-03-05T14:30:07.042Z"       instant
+//   n = 25  "2024-03-05T14:30:07+01:00"      instant ('+' or '-')
+//   n = 29  "2024-03-05T14:30:07.042+01:00"  instant
+//
+// read_fixed<n> answers kInstant or kWall with the same value as the general
+// first look (read_usual_words) gives such a text, or kOther when the text is
+// not one it reads whole ("not here": the caller goes on to the general
+// reader, which also refuses what this refuses). Where there are no SSE2
+// vectors there is no fixed reader, and every text takes the general path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
+#include <emmintrin.h>
+#endif
+
+#include "calendar/civil.h"
+
+namespace varnel::parse_detail {
+
+// What a first look found (see read_usual_words in parse_input.h).
+enum class Shape {
+  kOther,    // shorter than "YYYY-MM-DD?HH:MM:SS", or its first 19 bytes are not that
+  kBadHead,  // those 19 bytes have the shape but a field out of range: no form accepts the text
+  kHead,     // those 19 bytes read well (`value`: their seconds since 1970); the rest is unusual
+  kInstant,  // RFC 3339 with offset; `value` is UTC milliseconds
+  kWall,     // naive "YYYY-MM-DD[T ]HH:MM:SS[.mmm]"; `value` is milliseconds on the wall clock
+};
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
+#define VARNEL_FIXED_SHAPES 1
+
+namespace fixed {
+
+// One shape as bytes: '0' a digit, '_' a byte checked apart (the date-time
+// separator, the sign, the 'Z'), anything else itself.
+struct Layout {
+  size_t n;
+  const char* text;
+};
+
+// Per byte of the text: the template the byte is xor-ed with, the most the
+// result may be (9 for a digit, 0 for a literal, 255 for a byte checked
+// apart), and the least and most of the two-digit number that starts there.
+struct Lanes {
+  uint8_t tmpl[32];
+  uint8_t most[32];
+  uint8_t low[32];
+  uint8_t high[32];
+};
+
+constexpr Lanes lanes_of(Layout l) {
+  Lanes s{};
+  for (size_t k = 0; k < 32; ++k) {
+    const char c = k < l.n ? l.text[k] : '_';
+    s.tmpl[k] = static_cast<uint8_t>(c == '_' ? 0 : c);
+    s.most[k] = static_cast<uint8_t>(c == '0' ? 9 : c == '_' ? 255 : 0);
+    s.low[k] = 0;
+    s.high[k] = 255;
+  }
+  // Month, day, hour, minute, second; then the offset's hours and minutes.
+  const struct {
+    size_t at;
+    uint8_t low, high;
+  } fields[] = {{5, 1, 12}, {8, 1, 31}, {11, 0, 23}, {14, 0, 59}, {17, 0, 60}};
+  for (auto f : fields) {
+    s.low[f.at] = f.low;
+    s.high[f.at] = f.high;
+  }
+  if (l.text[l.n - 6] == '_' && l.n >= 25) {
+    s.low[l.n - 5] = 0, s.high[l.n - 5] = 23;
+    s.low[l.n - 2] = 0, s.high[l.n - 2] = 59;
+  }
+  return s;
+}
+
+inline __m128i lane_vector(const uint8_t (&bytes)[32], size_t from) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+}
+
+// Byte k: 10 * byte k + byte k + 1 of `digits` (each at most 15, so that
+// nothing crosses into the next byte); the last byte keeps its own tenfold.
+inline __m128i pairs(__m128i digits) {
+  return _mm_add_epi8(_mm_add_epi8(_mm_slli_epi16(digits, 3), _mm_slli_epi16(digits, 1)),
+                      _mm_srli_si128(digits, 1));
+}
+
+inline uint64_t low_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(v)); }
+inline uint64_t high_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
+inline unsigned byte_of(uint64_t w, size_t k) { return static_cast<unsigned>(w >> (8 * k)) & 0xFF; }
+
+}  // namespace fixed
+
+template <size_t N>
+[[gnu::always_inline]] inline Shape read_fixed(const char* p, int64_t& value) {
+  static_assert(N >= 19 && N <= 32);
+  constexpr bool kWallTime = N == 19 || N == 23, kMilli = N == 23 || N == 24 || N == 29,
+                 kOffset = N == 25 || N == 29;
+  static_assert(N == 19 || N == 23 || N == 20 || N == 24 || N == 25 || N == 29);
+  static constexpr fixed::Lanes kLanes = fixed::lanes_of({N, N == 19   ? "0000-00-00_00:00:00"
+                                                             : N == 23 ? "0000-00-00_00:00:00.000"
+                                                             : N == 20 ? "0000-00-00_00:00:00_"
+                                                             : N == 24 ? "0000-00-00_00:00:00.000_"
+                                                             : N == 25 ? "0000-00-00_00:00:00_00:00"
+                                                                       : "0000-00-00_00:00:00.000_00:00"});
+  constexpr size_t b = N - 16;  // where the second vector starts
+
+  // The bytes checked apart.
+  const char sep = p[10];
+  if constexpr (kWallTime) {
+    if (sep != 'T' && sep != ' ') return Shape::kOther;  // a naive text with 't' goes the general way
+  } else {
+    if ((sep | 0x20) != 't' && sep != ' ') return Shape::kOther;
+    if constexpr (kOffset) {
+      if (p[N - 6] != '+' && p[N - 6] != '-') return Shape::kOther;
+    } else {
+      if ((p[N - 1] | 0x20) != 'z') return Shape::kOther;
+    }
+  }
+
+  const __m128i xa = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), fixed::lane_vector(kLanes.tmpl, 0));
+  const __m128i xb = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b)), fixed::lane_vector(kLanes.tmpl, b));
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i da = _mm_and_si128(xa, nibble), db = _mm_and_si128(xb, nibble);
+  const __m128i pa = fixed::pairs(da), pb = fixed::pairs(db);
+  // Every byte fits (digit, literal) and every field is in its range
+  // (low <= pair <= high), all in one test: a pair made of bytes that do not
+  // fit is wrong, but the bytes themselves fail then.
+  const __m128i over = _mm_or_si128(
+      _mm_or_si128(_mm_or_si128(_mm_subs_epu8(xa, fixed::lane_vector(kLanes.most, 0)),
+                                _mm_subs_epu8(xb, fixed::lane_vector(kLanes.most, b))),
+                   _mm_or_si128(_mm_subs_epu8(pa, fixed::lane_vector(kLanes.high, 0)),
+                                _mm_subs_epu8(pb, fixed::lane_vector(kLanes.high, b)))),
+      _mm_or_si128(_mm_subs_epu8(fixed::lane_vector(kLanes.low, 0), pa),
+                   _mm_subs_epu8(fixed::lane_vector(kLanes.low, b), pb)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) != 0xFFFF) return Shape::kOther;
+
+  // The fields, as bytes of four words: text bytes 0-7 and 8-15, and the
+  // second vector's halves, which start at text byte b and b + 8.
+  const uint64_t a0 = fixed::low_half(pa), a1 = fixed::high_half(pa), b0 = fixed::low_half(pb),
+                 b1 = fixed::high_half(pb);
+  const auto pair_b = [&](size_t at) { return fixed::byte_of(at - b < 8 ? b0 : b1, (at - b) & 7); };
+  const unsigned year = fixed::byte_of(a0, 0) * 100u + fixed::byte_of(a0, 2), month = fixed::byte_of(a0, 5),
+                 day = fixed::byte_of(a1, 0);
+  if (day > 28) [[unlikely]] {
+    // Days in the month: 30 or 31 by the month's parity, which flips at August.
+    const bool leap = (year & 3) == 0 && (year % 100 != 0 || (year & 15) == 0);
+    if (day > (month == 2 ? 28u + leap : 30u + ((month ^ (month >> 3)) & 1))) return Shape::kOther;
+  }
+  // Second 60 is second 59 plus one second: the sum gives the following second.
+  const int64_t secs = (month_start_days(year, static_cast<int>(month)) + (day - 1)) * kSecondsPerDay +
+                       static_cast<int64_t>(fixed::byte_of(a1, 3) * 3600u + fixed::byte_of(a1, 6) * 60u + pair_b(17));
+  int64_t ms = 0;
+  if constexpr (kMilli) {
+    constexpr size_t third = 22 - b;  // the millisecond's last digit, in the second vector
+    ms = pair_b(20) * 10 + fixed::byte_of(third < 8 ? fixed::low_half(db) : fixed::high_half(db), third & 7);
+  }
+  int64_t offset_s = 0;
+  if constexpr (kOffset) {
+    offset_s = pair_b(N - 5) * 3600 + pair_b(N - 2) * 60;
+    if (p[N - 6] == '-') offset_s = -offset_s;
+  }
+  value = (secs - offset_s) * kMsPerSecond + ms;
+  return kWallTime ? Shape::kWall : Shape::kInstant;
+}
+
+#endif  // SSE2 on x86-64
+
+}  // namespace varnel::parse_detail
