@@ -335,13 +335,13 @@ def test_readme_names_the_tzdata_release():
 # ------------------------------------------------------------------- format()
 
 
-@pytest.mark.parametrize("spec", ["YYYY-MM-DD HH:mm", "dddd, MMMM DD YYYY hh:mm:ss.SSS A Z", "%Y-%m-%d", "x"])
-def test_format_spec_is_a_format_pattern(spec):
+@pytest.mark.parametrize("pattern", ["YYYY-MM-DD HH:mm", "dddd, MMMM DD YYYY hh:mm:ss.SSS A Z", "%Y-%m-%d", "x"])
+def test_format_takes_a_format_pattern(pattern):
     t = T.parse("2024-03-05T14:30:07.042", "Europe/Paris")
-    assert format(t, spec) == f"{t:{spec}}" == "{:{}}".format(t, spec) == t.format(spec)
+    assert format(t, pattern) == f"{t:{pattern}}" == "{:{}}".format(t, pattern) == t.format(pattern)
 
 
-def test_empty_format_spec_and_errors():
+def test_empty_format_pattern_and_errors():
     t, d = VALUES
     assert format(t, "") == f"{t}" == str(t) == repr(t)
     assert format(d, "") == f"{d}" == str(d)

@@ -158,7 +158,7 @@ bool read_rest(Reader& items) {
 
 // The result list: made at the expected length (grown past it by a lying
 // length hint, cut back if fewer rows come), and out of the garbage
-// collector's sight while part filled, since Python code (a signal handler,
+// collector's sight while half filled, since Python code (a signal handler,
 // an item's __index__) may run before it is complete.
 //
 // Integer answers are first kept as raw values in the list's own slots, its
@@ -170,7 +170,7 @@ class ResultList {
   ResultList(size_t expected, bool raw_ints);
   ResultList(const ResultList&) = delete;
   ResultList& operator=(const ResultList&) = delete;
-  // A list given up part filled is cut to its filled rows first, so freeing it
+  // A list given up half filled is cut to its filled rows first, so freeing it
   // does not walk (and fault in) millions of empty slots.
   ~ResultList() {
     if (list_ != nullptr && !raw_ && static_cast<Py_ssize_t>(filled_) < PyList_GET_SIZE(list_))

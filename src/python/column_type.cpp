@@ -527,8 +527,8 @@ PyTypeObject* create_column_type() {
       {Py_bf_releasebuffer, reinterpret_cast<void*>(column_releasebuffer)},
       {0, nullptr},
   };
-  static PyType_Spec spec = {"varneltime.columns.Column", sizeof(ColumnObject), 0, kValueTypeFlags, slots};
-  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  static PyType_Spec column_type = {"varneltime.columns.Column", sizeof(ColumnObject), 0, kValueTypeFlags, slots};
+  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&column_type));
 }
 
 }  // namespace varnel::py

@@ -35,7 +35,7 @@ auto& method_table() {
       method<kDuration, "add", duration_add, "other">(),
       method<kDuration, "subtract", duration_subtract, "other">(),
       // Python protocols. format() keeps object's own: str(d) for an empty
-      // spec and a TypeError for any other, a duration having no pattern language.
+      // pattern and a TypeError for any other, a duration having no pattern language.
       copy_method(),
       deepcopy_method(),
       {nullptr, nullptr, 0, nullptr},
