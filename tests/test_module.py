@@ -130,6 +130,30 @@ def test_numpy_bool_check_without_module_is_a_cast_error():
         T.from_unix_ms(0, None).from_now(flag)
 
 
+def series_whose_module(raises):
+    """A list named like a pandas or polars Series whose type's __module__ raises `raises`."""
+    class Meta(type):
+        @property
+        def __module__(cls):
+            raise raises
+
+    return Meta("Series", (list,), {})(["2024-01-15T10:30:00Z"])
+
+
+@pytest.mark.parametrize("raises", [KeyboardInterrupt, Interrupted, MemoryError])
+@pytest.mark.parametrize("call", [
+    lambda x: T.parse_batch(x, None),
+    lambda x: varneltime.columns.parse(x, None),
+], ids=["parse_batch", "columns.parse"])
+def test_container_checks_let_unexpected_errors_through(call, raises):
+    with pytest.raises(raises):
+        call(series_whose_module(raises))
+
+
+def test_container_without_module_is_read_as_a_sequence():
+    assert T.parse_batch(series_whose_module(AttributeError), None) == [1705314600000]
+
+
 def test_lone_surrogate_is_unicode_encode_error():
     with pytest.raises(UnicodeEncodeError):
         T.parse("\ud800", None)

@@ -36,6 +36,25 @@ enum class Shape {
   kWall,     // naive "YYYY-MM-DD[T ]HH:MM:SS[.mmm]"; `value` is milliseconds on the wall clock
 };
 
+inline unsigned byte_at(uint64_t w, int k) { return static_cast<unsigned>(w >> (8 * k)) & 0xFF; }
+
+// True when `day` (1-31) is within the month of a four-digit year: 30 or 31
+// days by the month's parity, which flips at August.
+[[gnu::always_inline]] inline bool day_fits(unsigned year, unsigned month, unsigned day) {
+  if (day <= 28) [[likely]] return true;
+  const bool leap = (year & 3) == 0 && (year % 100 != 0 || (year & 15) == 0);
+  return day <= (month == 2 ? 28u + leap : 30u + ((month ^ (month >> 3)) & 1));
+}
+
+// Seconds since 1970 of the fields of "YYYY-MM-DD?HH:MM:SS", each in its
+// range and the day within its month. Second 60 is second 59 plus one second:
+// the sum gives the following second.
+[[gnu::always_inline]] inline int64_t head_seconds(unsigned year, unsigned month, unsigned day, unsigned hour,
+                                                   unsigned minute, unsigned second) {
+  return (month_start_days(year, static_cast<int>(month)) + (day - 1)) * kSecondsPerDay +
+         static_cast<int64_t>(hour * 3600 + minute * 60 + second);
+}
+
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
 #define VARNEL_FIXED_SHAPES 1
 
@@ -96,7 +115,6 @@ inline __m128i pairs(__m128i digits) {
 
 inline uint64_t low_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(v)); }
 inline uint64_t high_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
-inline unsigned byte_of(uint64_t w, size_t k) { return static_cast<unsigned>(w >> (8 * k)) & 0xFF; }
 
 }  // namespace fixed
 
@@ -148,21 +166,14 @@ template <size_t N>
   // second vector's halves, which start at text byte b and b + 8.
   const uint64_t a0 = fixed::low_half(pa), a1 = fixed::high_half(pa), b0 = fixed::low_half(pb),
                  b1 = fixed::high_half(pb);
-  const auto pair_b = [&](size_t at) { return fixed::byte_of(at - b < 8 ? b0 : b1, (at - b) & 7); };
-  const unsigned year = fixed::byte_of(a0, 0) * 100u + fixed::byte_of(a0, 2), month = fixed::byte_of(a0, 5),
-                 day = fixed::byte_of(a1, 0);
-  if (day > 28) [[unlikely]] {
-    // Days in the month: 30 or 31 by the month's parity, which flips at August.
-    const bool leap = (year & 3) == 0 && (year % 100 != 0 || (year & 15) == 0);
-    if (day > (month == 2 ? 28u + leap : 30u + ((month ^ (month >> 3)) & 1))) return Shape::kOther;
-  }
-  // Second 60 is second 59 plus one second: the sum gives the following second.
-  const int64_t secs = (month_start_days(year, static_cast<int>(month)) + (day - 1)) * kSecondsPerDay +
-                       static_cast<int64_t>(fixed::byte_of(a1, 3) * 3600u + fixed::byte_of(a1, 6) * 60u + pair_b(17));
+  const auto pair_b = [&](size_t at) { return byte_at(at - b < 8 ? b0 : b1, static_cast<int>((at - b) & 7)); };
+  const unsigned year = byte_at(a0, 0) * 100 + byte_at(a0, 2), month = byte_at(a0, 5), day = byte_at(a1, 0);
+  if (!day_fits(year, month, day)) return Shape::kOther;
+  const int64_t secs = head_seconds(year, month, day, byte_at(a1, 3), byte_at(a1, 6), pair_b(17));
   int64_t ms = 0;
   if constexpr (kMilli) {
     constexpr size_t third = 22 - b;  // the millisecond's last digit, in the second vector
-    ms = pair_b(20) * 10 + fixed::byte_of(third < 8 ? fixed::low_half(db) : fixed::high_half(db), third & 7);
+    ms = pair_b(20) * 10 + byte_at(third < 8 ? fixed::low_half(db) : fixed::high_half(db), third & 7);
   }
   int64_t offset_s = 0;
   if constexpr (kOffset) {

@@ -62,7 +62,6 @@ inline uint64_t pairs(uint64_t x) {
   return x * 10 + (x >> 8);
 }
 
-inline unsigned byte_at(uint64_t w, int k) { return static_cast<unsigned>(w >> (8 * k)) & 0xFF; }
 
 // The usual fixed-width shapes: "YYYY-MM-DD?HH:MM:SS" (? one of T t space),
 // then a fraction of up to seven digits and "Z" or "+HH:MM" (ASCII signs), or
@@ -94,16 +93,9 @@ inline unsigned byte_at(uint64_t w, int k) { return static_cast<unsigned>(w >> (
        ((tb | (tb + (128 - 31) + (uint64_t{128 - 24} << 24) + (uint64_t{128 - 60} << 48))) & (kTop0 | kTop3 | kTop6)) |
        ((pc + (uint64_t{128 - 61} << 48)) & kTop6)) != 0)
     return Shape::kBadHead;
-  const unsigned year = byte_at(pa, 0) * 100 + byte_at(pa, 2), month = byte_at(pa, 5), day = byte_at(pb, 0),
-                 hour = byte_at(pb, 3), minute = byte_at(pb, 6), second = byte_at(pc, 6);
-  if (day > 28) [[unlikely]] {
-    // Days in the month: 30 or 31 by the month's parity, which flips at August.
-    const bool leap = (year & 3) == 0 && (year % 100 != 0 || (year & 15) == 0);
-    if (day > (month == 2 ? 28 + leap : 30 + ((month ^ (month >> 3)) & 1))) return Shape::kBadHead;
-  }
-  // Second 60 is second 59 plus one second: the sum gives the following second.
-  const int64_t secs = (month_start_days(year, static_cast<int>(month)) + (day - 1)) * kSecondsPerDay +
-                       static_cast<int64_t>(hour * 3600 + minute * 60 + second);
+  const unsigned year = byte_at(pa, 0) * 100 + byte_at(pa, 2), month = byte_at(pa, 5), day = byte_at(pb, 0);
+  if (!day_fits(year, month, day)) return Shape::kBadHead;
+  const int64_t secs = head_seconds(year, month, day, byte_at(pb, 3), byte_at(pb, 6), byte_at(pc, 6));
   value = secs;
 
   // The offset: "Z", "+HH:MM" or "-HH:MM" at the end.

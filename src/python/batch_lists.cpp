@@ -22,19 +22,6 @@ int iterate_instead() {
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-// The __module__ of o's type ("" when it has none).
-std::string module_of(PyObject* o) {
-  PyObject* mod = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(o)), "__module__");
-  std::string out;
-  if (mod != nullptr && PyUnicode_Check(mod)) {
-    const char* s = PyUnicode_AsUTF8(mod);
-    if (s != nullptr) out = s;
-  }
-  Py_XDECREF(mod);
-  PyErr_Clear();
-  return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- opening
@@ -108,7 +95,8 @@ bool SequenceReader::open_iterator(PyObject* o) {
 int SequenceReader::open_container(PyObject* o, bool texts) {
   if (std::strcmp(Py_TYPE(o)->tp_name, "numpy.ndarray") == 0) return open_ndarray(o, texts);
   if (std::strcmp(Py_TYPE(o)->tp_name, "Series") != 0) return 0;
-  const std::string module = module_of(o);
+  std::string module;
+  if (!type_module(Py_TYPE(o), &module)) return -1;
   // A polars Series iterates as str and None.
   if (starts_with(module, "polars.")) return texts ? open_spans(o) : 0;
   if (module != "pandas" && !starts_with(module, "pandas.")) return 0;

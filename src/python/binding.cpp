@@ -171,27 +171,44 @@ bool init_binding_names() {
   return module_attr != nullptr;
 }
 
+bool type_module(PyTypeObject* tp, std::string* out) {
+  out->clear();
+  PyObject* mod = PyObject_GetAttr(reinterpret_cast<PyObject*>(tp), module_attr);
+  if (mod == nullptr) {
+    // A type without __module__ belongs to no module; any other failure is the caller's to see.
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
+    PyErr_Clear();
+    return true;
+  }
+  bool ok = true;
+  if (PyUnicode_Check(mod)) {
+    Py_ssize_t size = 0;
+    const char* s = PyUnicode_AsUTF8AndSize(mod, &size);
+    if (s != nullptr) {
+      out->assign(s, static_cast<size_t>(size));
+    } else if (PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) {
+      PyErr_Clear();  // a lone surrogate: no module of ours
+    } else {
+      ok = false;
+    }
+  }
+  Py_DECREF(mod);
+  return ok;
+}
+
 namespace {
 
 // NumPy's boolean scalar: a type named bool or bool_ of the module numpy.
 // 1 if it is, 0 if not, -1 with the exception set when the type's __module__
-// could not be read for another reason than its absence (a KeyboardInterrupt
-// in a metaclass property, a MemoryError).
+// could not be read.
 int is_numpy_bool(PyTypeObject* tp) {
   const char* full = tp->tp_name;
   const char* name = short_type_name(tp);
   if (std::strcmp(name, "bool") != 0 && std::strcmp(name, "bool_") != 0) return 0;
   if (name != full) return static_cast<size_t>(name - full) == 6 && std::strncmp(full, "numpy.", 6) == 0;
-  PyObject* mod = PyObject_GetAttr(reinterpret_cast<PyObject*>(tp), module_attr);
-  if (mod == nullptr) {
-    // A type without __module__ is not NumPy's; any other failure is the caller's to see.
-    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
-    PyErr_Clear();
-    return 0;
-  }
-  const bool match = PyUnicode_Check(mod) && PyUnicode_CompareWithASCIIString(mod, "numpy") == 0;
-  Py_DECREF(mod);
-  return match;
+  std::string module;
+  if (!type_module(tp, &module)) return -1;
+  return module == "numpy";
 }
 
 }  // namespace

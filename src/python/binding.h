@@ -171,6 +171,11 @@ void prefix_argument_error(const char* name);
 // The type's __name__: whatever follows the last dot of tp_name.
 const char* short_type_name(PyTypeObject* tp);
 
+// The type's __module__ in `out` ("" when it has none, or it is not a str).
+// False with the exception set when it could not be read for another reason
+// than its absence (a KeyboardInterrupt in a metaclass property, a MemoryError).
+bool type_module(PyTypeObject* tp, std::string* out);
+
 // Sets TypeError "'<type name>' object cannot be cast as '<target>'".
 void set_cast_error(PyObject* obj, const char* target);
 

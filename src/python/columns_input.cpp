@@ -528,17 +528,12 @@ bool has_attr(PyObject* obj, const char* name) {
   return true;
 }
 
-bool from_pandas_module(PyObject* obj) {
-  PyObject* mod = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__module__");
-  if (mod == nullptr) {
-    PyErr_Clear();
-    return false;
-  }
-  const char* name = PyUnicode_Check(mod) ? PyUnicode_AsUTF8(mod) : nullptr;
-  if (name == nullptr) PyErr_Clear();
-  const bool pandas = name != nullptr && std::strncmp(name, "pandas", 6) == 0 && (name[6] == '\0' || name[6] == '.');
-  Py_DECREF(mod);
-  return pandas;
+// 1 when obj's type is pandas', 0 when not, -1 with the exception set when
+// its module could not be read.
+int from_pandas_module(PyObject* obj) {
+  std::string module;
+  if (!type_module(Py_TYPE(obj), &module)) return -1;
+  return module == "pandas" || module.starts_with("pandas.");
 }
 
 bool load_any(PyObject* obj, const char* arg, bool want_text, bool times, IntInput* ints, TextInput* texts,
@@ -599,7 +594,9 @@ bool load_any(PyObject* obj, const char* arg, bool want_text, bool times, IntInp
   }
   if (int r = load_own_column(obj, arg, want_text, times, ints, texts, hold); r != 0) return r > 0;
 
-  const bool pandas = depth == 0 && from_pandas_module(obj);
+  const int pandas_type = depth == 0 ? from_pandas_module(obj) : 0;
+  if (pandas_type < 0) return false;
+  const bool pandas = pandas_type > 0;
   if (has_attr(obj, "__arrow_c_stream__")) {
     if (load_arrow_stream(obj, arg, want_text, times, ints, texts, hold)) return true;
     if (!pandas || PyErr_ExceptionMatches(PyExc_TypeError)) return false;
