@@ -219,6 +219,65 @@ def test_parse_equals_scalar(zone):
     check_against_scalar(lambda **kw: C.parse(TEXTS, zone, **kw), TEXTS, expected, zone)
 
 
+def long_text_column(zone, seed):
+    """Over 8192 texts of the everyday fixed-width shapes (the long-column readers take those),
+    naive ones on a ten-minute grid around every clock change of the zone from 1890 to 2110 and
+    in years 0001-9999, and a few rows of other shapes or damaged."""
+    rng = random.Random(seed)
+    changes, ms = [], -2524521600000  # 1890
+    while ms < 4417977600000 and len(changes) < 400:  # 2110
+        nxt = T.from_unix_ms(ms, zone).start_of("year").add(1, "year").unix_ms()
+        step = 86400000 * 7
+        off = T.from_unix_ms(ms, zone).utc_offset()
+        while ms < nxt:
+            if T.from_unix_ms(ms, zone).utc_offset() != off:
+                lo, hi = ms - step, ms  # the change lies in (lo, hi]: find its instant
+                while hi - lo > 1000:
+                    mid = (lo + hi) // 2
+                    lo, hi = (mid, hi) if T.from_unix_ms(mid, zone).utc_offset() == off else (lo, mid)
+                changes.append(hi)
+                off = T.from_unix_ms(ms, zone).utc_offset()
+            ms += step
+    instants = [c + k * 600000 for c in changes for k in range(-30, 30, 3)]
+    instants += [rng.randint(-62135596800000, 253402300799999) for _ in range(2000)]
+    instants += [rng.randint(-2240524800000, 4449513600000) for _ in range(2000)]
+    naive_in = [zone, "UTC", "Asia/Kolkata"]
+    texts = []
+    for i, ms in enumerate(instants):
+        t = T.from_unix_ms(ms, naive_in[i % 3])
+        texts.append(t.format(["YYYY-MM-DD HH:mm:ss", "YYYY-MM-DDTHH:mm:ss.SSS"][i % 2]))
+    for ms in instants[::4]:
+        t = T.from_unix_ms(ms, rng.choice(ZONES))
+        texts.append(t.format(rng.choice(["YYYY-MM-DDTHH:mm:ssZ", "YYYY-MM-DDTHH:mm:ss.SSSZ"])))
+        texts.append(T.from_unix_ms(ms, "UTC").format(rng.choice(["YYYY-MM-DDTHH:mm:ss", "YYYY-MM-DD HH:mm:ss.SSS"])) + "Z")
+    while len(texts) < 9000:
+        texts.append(T.from_unix_ms(rng.randint(946684800000, 1893456000000), zone).format("YYYY-MM-DD HH:mm:ss"))
+    odd = ["2024-13-01 00:00:00", "2024-02-30 10:00:00", "2024-03-10t02:30:00", "2024-03-10 02:30:60",
+           "2024-03-10 24:00:00", "2024-03-10 02:30:0x", "2024-03-10T02:30:00+24:00", "2024-03-10T02:30:00.5Z"]
+    for k, o in enumerate(odd):
+        texts.insert(rng.randrange(len(texts)), o)
+    return texts
+
+
+@pytest.mark.parametrize("zone", ZONES)
+def test_parse_of_long_columns_of_everyday_shapes_equals_scalar(zone):
+    pa = pytest.importorskip("pyarrow")
+    texts = long_text_column(zone, 7)
+    expected = [outcome(lambda s=s: T.parse(s, zone).unix_ms()) for s in texts]
+    want = [None if e[0] == "error" else e[1] for e in expected]
+    assert any(e[0] == "error" for e in expected)
+    mixed = texts[:]
+    random.Random(8).shuffle(mixed)
+    want_mixed = [None if e[0] == "error" else e[1] for e in
+                  (outcome(lambda s=s: T.parse(s, zone).unix_ms()) for s in mixed)]
+    for kind in [None, pa.string(), pa.large_string()]:
+        for rows, w in [(texts, want), (mixed, want_mixed)]:
+            col = rows if kind is None else pa.array(rows, kind)
+            for threads in [1, 2]:
+                got = C.parse(col, zone, errors="null", threads=threads).to_list()
+                assert [plain(v) for v in got] == w, (kind, threads)
+
+
 PARSE_PATTERNS = [("YYYY-MM-DD HH:mm:ss.SSS", "2024-03-05 14:30:07.042"), ("YYYY-MM-DDTHH:mm:ssZ", "2024-03-05T14:30:00+05:30"),
                   ("DD/MM/YYYY", "05/03/2024"), ("YYYY-MM-DD hh:mm", "2024-03-05 02:30"), ("DD MMMM YY", "05 march 24"),
                   ("YYYY-MM-DD HH:mm", "2024-03-10 02:30")]

@@ -1,13 +1,114 @@
 #include "parse/parse_columns.h"
 
+#include "parse/fixed_shapes.h"
 #include "parse/parse_input.h"
 #include "parse/pattern_parse.h"
 
 namespace varnel::col {
 
+namespace {
+
+using parse_detail::Shape;
+
+#if defined(VARNEL_FIXED_SHAPES)
+// Texts of an offsets layout without nulls, read in a loop of their own when
+// the piece's first row has one of the fixed shapes: a column is nearly
+// always one shape throughout, so each row is tried in that shape first and
+// its answer written straight to its slot. A wall-clock time takes the
+// zone's offset from `wall` where the time exists once. Any other row (a
+// shape of its own, a time in a gap or an overlap) takes the general routine.
+template <size_t N, class Offset, class General>
+[[gnu::always_inline]] inline bool fixed_rows(const Offset* off, const char* data, size_t& row, size_t& i,
+                                              size_t stop, int64_t* values, const tz::WallIndex& wall,
+                                              const General& general) {
+  constexpr bool kWallTime = N == 19 || N == 23;
+  for (; row < stop; ++row, ++i) {
+    const Offset a = off[i];
+    const char* p = data + a;
+    const size_t n = static_cast<size_t>(off[i + 1] - a);
+    int64_t v;
+    if (n == N && parse_detail::read_fixed<N>(p, v) != Shape::kOther) [[likely]] {
+      if constexpr (!kWallTime) {
+        values[row] = v;
+        continue;
+      } else {
+        // A four-digit year is far inside the supported range, whatever the offset.
+        const int64_t secs = floor_div_ms<kMsPerSecond>(v);
+        int32_t total;
+        if (wall.unique_total(secs, &total)) [[likely]] {
+          values[row] = v - int64_t{total} * kMsPerSecond;
+          continue;
+        }
+      }
+    }
+    if (!general(row, std::string_view(p, n))) return false;
+  }
+  return true;
+}
+
+template <class Offset, class General>
+bool offset_rows(const Offset* off, const char* data, size_t& row, size_t& i, size_t stop, int64_t* values,
+                 const tz::WallIndex& wall, const General& general) {
+  switch (off[i + 1] - off[i]) {
+    case 19: return fixed_rows<19>(off, data, row, i, stop, values, wall, general);
+    case 20: return fixed_rows<20>(off, data, row, i, stop, values, wall, general);
+    case 23: return fixed_rows<23>(off, data, row, i, stop, values, wall, general);
+    case 24: return fixed_rows<24>(off, data, row, i, stop, values, wall, general);
+    case 25: return fixed_rows<25>(off, data, row, i, stop, values, wall, general);
+    case 29: return fixed_rows<29>(off, data, row, i, stop, values, wall, general);
+    default: break;
+  }
+  for (; row < stop; ++row, ++i)
+    if (!general(row, std::string_view(data + off[i], static_cast<size_t>(off[i + 1] - off[i])))) return false;
+  return true;
+}
+#endif
+
+}  // namespace
+
 ColumnOutcome parse_column(const Job& job, const TextInput& texts, tz::ZoneId zone) {
-  return map_texts(job, texts, ColumnKind::Time, zone, INT64_MIN,
-                   [&] { return [&](std::string_view text) { return parse_input(text, zone); }; });
+  const auto make_row = [&] { return [&](std::string_view text) { return parse_input(text, zone); }; };
+#if defined(VARNEL_FIXED_SHAPES)
+  // Worth its making for a long column only; unbuilt, it sends every wall-clock time the general way.
+  tz::WallIndex wall;
+  if (texts.length() >= 8192 && !wall.build(zone)) return ColumnOutcome::no_memory();
+  return map_units(job, texts.length(), ColumnKind::Time, zone, INT64_MIN, make_row,
+                   [&](auto& row_fn, detail::Slots<int64_t>& out, UnitOutcome& o, size_t begin, size_t end) {
+    const auto general = [&](size_t row, std::string_view text) {
+      return !detail::settle(job, out, o, row, row_fn(text));
+    };
+    for (size_t row = begin; row < end;) {
+      size_t k, i;
+      const size_t stop = detail::piece_end(texts, row, end, &k, &i);
+      const TextChunk& c = texts.chunks[k];
+      const bool no_nulls = c.validity == nullptr && c.offsets != nullptr;
+      bool go_on;
+      if (no_nulls && c.layout == TextLayout::Offsets32) {
+        go_on = offset_rows(static_cast<const int32_t*>(c.offsets) + c.offset, c.data, row, i, stop, out.values,
+                            wall, general);
+      } else if (no_nulls && c.layout == TextLayout::Offsets64) {
+        go_on = offset_rows(static_cast<const int64_t*>(c.offsets) + c.offset, c.data, row, i, stop, out.values,
+                            wall, general);
+      } else {
+        go_on = c.with_layout([&](auto layout) {
+          constexpr TextLayout L = decltype(layout)::value;
+          for (; row < stop; ++row, ++i) {
+            if (!c.valid(i)) {
+              out.put_null(row);
+              continue;
+            }
+            if (!general(row, c.template at<L>(i))) return false;
+          }
+          return true;
+        });
+      }
+      if (!go_on) return false;
+    }
+    return true;
+  });
+#else
+  return map_texts(job, texts, ColumnKind::Time, zone, INT64_MIN, make_row);
+#endif
 }
 
 ColumnOutcome parse_format_column(const Job& job, const TextInput& texts, std::string_view pattern, tz::ZoneId zone) {

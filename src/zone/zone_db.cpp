@@ -1,6 +1,8 @@
 #include "zone/zone_db.h"
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
 #include "calendar/civil.h"
 #include "zone/posix_rule.h"
@@ -250,6 +252,75 @@ LocalLookup lookup_local(ZoneId zone, int64_t local_seconds) {
     }
   }
   return lookup_by_period(blk, local);
+}
+
+bool WallIndex::build(ZoneId zone) {
+  span_ = 0;
+  const Block blk = block_of(zone);
+  const ZoneBlock& b = blk.b;
+  const size_t n = b.transition_count;
+  const bool has_dst = tables::kRules[b.rule].has_dst;
+  if (n == 0 && has_dst) return true;  // the rule alone: every time goes to lookup_local
+  const int64_t* times = tables::kTransitionTimes + b.first_transition;
+  const int64_t end = kBase + (int64_t{kBuckets} << kShift);
+
+  // Period i (offsets o_i, from transition i - 1 to transition i) holds the
+  // local times [times[i - 1] + o_i, times[i] + o_i). Walking the ends of
+  // those stretches in order with a count and a sum of the offsets of the
+  // periods that hold the time, a count of one gives the offset.
+  struct Edge {
+    int64_t at;
+    int32_t count, total;
+  };
+  // Where the footer rule takes over, the periods are not listed: from the
+  // first local time that may fall after the last listed change, nothing is once.
+  const int64_t cut = n > 0 && has_dst ? times[n - 1] + b.min_total : end;
+  try {
+    std::vector<Edge> edges;
+    edges.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+      const int32_t before = array_offsets(b, i).total(), after = array_offsets(b, i + 1).total();
+      edges.push_back({times[i] + before, -1, -before});
+      edges.push_back({times[i] + after, 1, after});
+    }
+    std::stable_sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) { return x.at < y.at; });
+
+    std::vector<int64_t> starts{kBase};
+    std::vector<int32_t> totals;
+    int32_t count = 1, total = array_offsets(b, 0).total();
+    size_t e = 0;
+    const auto settle_at = [&](int64_t at) {  // every edge at or before `at`
+      while (e < edges.size() && edges[e].at <= at) count += edges[e].count, total += edges[e++].total;
+    };
+    settle_at(kBase);
+    for (;;) {
+      const int64_t from = starts.back();
+      totals.push_back(count == 1 && from < cut ? total : kNotOnce);
+      int64_t next = e < edges.size() ? std::min(edges[e].at, end) : end;
+      if (from < cut) next = std::min(next, cut);
+      starts.push_back(next);
+      if (next == end) break;
+      settle_at(next);
+    }
+
+    const size_t segments = totals.size();
+    buckets_.reset(new uint32_t[kBuckets]);
+    starts_.reset(new int64_t[segments + 1]);
+    totals_.reset(new int32_t[segments]);
+    std::copy(starts.begin(), starts.end(), starts_.get());
+    std::copy(totals.begin(), totals.end(), totals_.get());
+    uint32_t j = 0;
+    for (uint32_t k = 0; k < kBuckets; ++k) {
+      const int64_t at = kBase + (int64_t{k} << kShift);
+      while (starts_[j + 1] <= at) ++j;
+      buckets_[k] = j;
+    }
+  } catch (const std::bad_alloc&) {
+    buckets_.reset(), starts_.reset(), totals_.reset();
+    return false;
+  }
+  span_ = uint64_t{kBuckets} << kShift;
+  return true;
 }
 
 }  // namespace varnel::tz

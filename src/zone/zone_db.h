@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -122,5 +123,49 @@ LocalLookup lookup_local(ZoneId zone, int64_t local_seconds);
 // and the result is true. Otherwise the result is false and lookup_local must
 // answer.
 bool single_candidate(ZoneId zone, int64_t local_seconds, Offsets* out);
+
+// single_candidate for a column of wall-clock times in one zone: a table
+// built once per column, read by any number of threads. The local time line
+// from 1901 to 2106 is cut where the zone's clock changes begin and end into
+// segments, each holding its times once under one total offset, or not
+// exactly once (inside a gap or an overlap). Buckets of 2^20 seconds (about
+// twelve days) point at the segment where they start, so a time finds its
+// segment in one step, most often without a branch going either way:
+//
+//   Europe/Paris, 2024-03-31 (clocks 02:00 -> 03:00):
+//     [2023-10-29 03:00, 2024-03-31 02:00) once under +3600,
+//     [2024-03-31 02:00, 2024-03-31 03:00) skipped,
+//     [2024-03-31 03:00, 2024-10-27 02:00) once under +7200, ...
+//
+// A time outside those years, past the zone's last listed change (where its
+// rule takes over), or in no segment of its own answers "not here": the
+// caller asks lookup_local, whose answer the table only repeats.
+class WallIndex {
+ public:
+  // Builds the table; false (and every answer "not here") when memory is short.
+  bool build(ZoneId zone);
+
+  // The total offset under which `local_seconds` exists exactly once, as
+  // single_candidate and lookup_local would give it; false where they must answer.
+  [[gnu::always_inline]] bool unique_total(int64_t local_seconds, int32_t* total) const {
+    const uint64_t rel = static_cast<uint64_t>(local_seconds) - static_cast<uint64_t>(kBase);
+    if (rel >= span_) return false;
+    uint32_t j = buckets_[rel >> kShift];
+    while (starts_[j + 1] <= local_seconds) ++j;
+    *total = totals_[j];
+    return *total != kNotOnce;
+  }
+
+ private:
+  static constexpr int64_t kBase = -(int64_t{1} << 31);
+  static constexpr int kShift = 20;
+  static constexpr uint32_t kBuckets = 6144;  // to 2106
+  static constexpr int32_t kNotOnce = INT32_MIN;
+
+  uint64_t span_ = 0;  // kBuckets << kShift once built
+  std::unique_ptr<uint32_t[]> buckets_;
+  std::unique_ptr<int64_t[]> starts_;  // segment j is [starts_[j], starts_[j + 1]); the last start ends the table
+  std::unique_ptr<int32_t[]> totals_;
+};
 
 }  // namespace varnel::tz

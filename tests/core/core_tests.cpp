@@ -133,8 +133,30 @@ std::vector<int32_t> existing_offsets(tz::ZoneId zone, int64_t local, const std:
 
 void test_lookups_around_every_change() {
   long changes = 0;
+  // The column table of wall-clock times answers every time that exists once
+  // between these years, and only those, with lookup_local's offset.
+  const int64_t table_from = days_from_civil(1902, 1, 1) * kSecondsPerDay;
+  const int64_t table_to = days_from_civil(2099, 1, 1) * kSecondsPerDay;
   for (size_t slot = 0; slot < tz::zone_count(); ++slot) {
     const tz::ZoneId zone = *tz::zone_at(slot);
+    tz::WallIndex index;
+    CHECK(index.build(zone), "the wall table of %s", tz::zone_name(zone).data());
+    const auto check_index = [&](int64_t local, const tz::LocalLookup& l) {
+      int32_t total = 0;
+      const bool once = index.unique_total(local, &total);
+      const char* name = tz::zone_name(zone).data();
+      if (once) {
+        CHECK(l.kind == tz::LocalLookup::kUnique && l.before.total() == total,
+              "%s at local %" PRId64 ": the table says once under %d", name, local, total);
+      } else if (l.kind == tz::LocalLookup::kUnique && local >= table_from && local < table_to) {
+        CHECK(false, "%s at local %" PRId64 ": the table leaves a time that exists once", name, local);
+      }
+    };
+    std::mt19937_64 random_times(slot);
+    for (int k = 0; k < 300; ++k) {
+      const int64_t local = static_cast<int64_t>(random_times() % (uint64_t{7} << 30)) - (int64_t{3} << 30);
+      check_index(local, tz::lookup_local(zone, local));
+    }
     const std::vector<Change> list = changes_of(zone);
     std::set<int32_t> totals;
     for (const Change& c : list) totals.insert({c.before.total(), c.after.total()});
@@ -146,6 +168,7 @@ void test_lookups_around_every_change() {
       for (int64_t local : {lo - 1, lo, lo + (hi - lo) / 2, hi - 1, hi, hi + 1}) {
         const std::vector<int32_t> want = existing_offsets(zone, local, totals);
         const tz::LocalLookup got = tz::lookup_local(zone, local);
+        check_index(local, got);
         const char* name = tz::zone_name(zone).data();
         if (want.empty()) {
           CHECK(got.kind == tz::LocalLookup::kSkipped, "%s at local %" PRId64 ": expected skipped", name, local);
