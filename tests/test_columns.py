@@ -219,25 +219,28 @@ def test_parse_equals_scalar(zone):
     check_against_scalar(lambda **kw: C.parse(TEXTS, zone, **kw), TEXTS, expected, zone)
 
 
+def clock_changes(zone):
+    """The instants (to the second) where the zone's offset changes, 1890 to 2110 (at most 400)."""
+    changes, ms, step = [], -2524521600000, 86400000 * 7  # 1890, by weeks
+    off = T.from_unix_ms(ms, zone).utc_offset()
+    while ms < 4417977600000 and len(changes) < 400:  # 2110
+        ms += step
+        if T.from_unix_ms(ms, zone).utc_offset() != off:
+            lo, hi = ms - step, ms  # the change lies in (lo, hi]: find its instant
+            while hi - lo > 1000:
+                mid = (lo + hi) // 2
+                lo, hi = (mid, hi) if T.from_unix_ms(mid, zone).utc_offset() == off else (lo, mid)
+            changes.append(hi)
+            off = T.from_unix_ms(ms, zone).utc_offset()
+    return changes
+
+
 def long_text_column(zone, seed):
     """Over 8192 texts of the everyday fixed-width shapes (the long-column readers take those),
-    naive ones on a ten-minute grid around every clock change of the zone from 1890 to 2110 and
+    naive ones on a half-hour grid around every clock change of the zone from 1890 to 2110 and
     in years 0001-9999, and a few rows of other shapes or damaged."""
     rng = random.Random(seed)
-    changes, ms = [], -2524521600000  # 1890
-    while ms < 4417977600000 and len(changes) < 400:  # 2110
-        nxt = T.from_unix_ms(ms, zone).start_of("year").add(1, "year").unix_ms()
-        step = 86400000 * 7
-        off = T.from_unix_ms(ms, zone).utc_offset()
-        while ms < nxt:
-            if T.from_unix_ms(ms, zone).utc_offset() != off:
-                lo, hi = ms - step, ms  # the change lies in (lo, hi]: find its instant
-                while hi - lo > 1000:
-                    mid = (lo + hi) // 2
-                    lo, hi = (mid, hi) if T.from_unix_ms(mid, zone).utc_offset() == off else (lo, mid)
-                changes.append(hi)
-                off = T.from_unix_ms(ms, zone).utc_offset()
-            ms += step
+    changes = clock_changes(zone)
     instants = [c + k * 600000 for c in changes for k in range(-30, 30, 3)]
     instants += [rng.randint(-62135596800000, 253402300799999) for _ in range(2000)]
     instants += [rng.randint(-2240524800000, 4449513600000) for _ in range(2000)]
@@ -276,6 +279,26 @@ def test_parse_of_long_columns_of_everyday_shapes_equals_scalar(zone):
             for threads in [1, 2]:
                 got = C.parse(col, zone, errors="null", threads=threads).to_list()
                 assert [plain(v) for v in got] == w, (kind, threads)
+
+
+@pytest.mark.parametrize("zone", ZONES)
+def test_readings_of_long_columns_equal_scalar(zone):
+    # Long columns read the zone's history through a table of their own: instants around every
+    # clock change, just outside the table's years (1901-2106), and far away.
+    rng = random.Random(9)
+    times = [c + d for c in clock_changes(zone) for d in (-3600001, -1, 0, 1, 1799999)]
+    times += [rng.randint(-2240524800000, 4449513600000) for _ in range(6000)]
+    times += [rng.randint(-62135596800000, 253402300799999) for _ in range(1000)]
+    times += [-2147483648000 + d for d in (-1, 0, 1)] + [4294967296000 + d for d in (-1, 0, 1)]
+    times += [rng.randint(946684800000, 1893456000000) for _ in range(max(0, 9000 - len(times)))]
+    rng.shuffle(times)
+    pattern = "YYYY-MM-DD HH:mm:ss.SSS Z"
+    assert C.format(times, pattern, zone).to_list() == [T.from_unix_ms(ms, zone).format(pattern) for ms in times]
+    assert C.to_iso(times, zone, threads=2).to_list() == [T.from_unix_ms(ms, zone).to_iso() for ms in times]
+    assert C.format_locale(times, "LLLL", zone, "fr").to_list() == [
+        T.from_unix_ms(ms, zone).format_locale("LLLL", "fr") for ms in times]
+    for field in ["hour", "year", "date"]:
+        assert C.get(times, field, zone).to_list() == [T.from_unix_ms(ms, zone).get(field) for ms in times]
 
 
 PARSE_PATTERNS = [("YYYY-MM-DD HH:mm:ss.SSS", "2024-03-05 14:30:07.042"), ("YYYY-MM-DDTHH:mm:ssZ", "2024-03-05T14:30:00+05:30"),

@@ -26,8 +26,19 @@
 #include "core/column_run.h"
 #include "core/column_span.h"
 #include "core/time_error.h"
+#include "zone/zone_db.h"
 
 namespace varnel::col {
+
+// From this many rows on, a column function builds the zone's tables for
+// columns (tz::InstantIndex, tz::WallIndex) before its first row.
+inline constexpr size_t kIndexedColumn = 8192;
+
+// The instant index of `zone` for `rows` rows, or nullptr when the column is
+// short (or memory is): a cursor without it asks period_of.
+inline const tz::InstantIndex* instant_index(tz::InstantIndex& index, tz::ZoneId zone, size_t rows) {
+  return rows >= kIndexedColumn && index.build(zone) ? &index : nullptr;
+}
 
 struct Job {
   RunPlan plan;

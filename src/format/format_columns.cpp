@@ -38,8 +38,10 @@ struct HeldText {
 }  // namespace
 
 ColumnOutcome to_iso_column(const Job& job, const IntInput& times, tz::ZoneId zone) {
+  tz::InstantIndex index;
+  const tz::InstantIndex* indexed = instant_index(index, zone, times.length());
   return build_text(job, times, 0, [&] {
-    return [cursor = tz::OffsetCursor(zone)](int64_t ms) mutable -> Result<AsciiText> {
+    return [cursor = tz::OffsetCursor(zone, indexed)](int64_t ms) mutable -> Result<AsciiText> {
       // As to_iso reads Time{ms, zone}, through a cursor over the zone's history.
       const auto reading = read_wall_clock(ms, cursor);
       if (!reading) return reading.error();
@@ -63,8 +65,10 @@ ColumnOutcome locale_column(const Job& job, const IntInput& times, const LocaleP
     auto reading = local_reading(Time{0, zone});
     if (reading) width = compiled.render(locale_fields(*reading), pack, sample.get());
   }
+  tz::InstantIndex index;
+  const tz::InstantIndex* indexed = instant_index(index, zone, times.length());
   return build_text(job, times, width, [&] {
-    return [&, reader = LocaleFieldReader(), cursor = tz::OffsetCursor(zone),
+    return [&, reader = LocaleFieldReader(), cursor = tz::OffsetCursor(zone, indexed),
             buffer = std::shared_ptr<char[]>(new char[compiled.max_output_bytes() + 1])](
                int64_t ms) mutable -> Result<HeldText> {
       const auto n = render_count(ms, cursor, compiled, pack, reader, buffer.get());

@@ -49,7 +49,10 @@ struct FieldOfRow {
 
 template <TimeField F>
 ColumnOutcome field_rows(const Job& job, const IntInput& times, tz::ZoneId zone) {
-  return map_times(job, times, ColumnKind::Int, zone, int64_t{0}, [&] { return FieldOfRow<F>{tz::OffsetCursor(zone)}; });
+  tz::InstantIndex index;
+  const tz::InstantIndex* indexed = instant_index(index, zone, times.length());
+  return map_times(job, times, ColumnKind::Int, zone, int64_t{0},
+                   [&] { return FieldOfRow<F>{tz::OffsetCursor(zone, indexed)}; });
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

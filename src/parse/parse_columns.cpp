@@ -26,6 +26,7 @@ template <size_t N, class Offset, class General>
     const Offset a = off[i];
     const char* p = data + a;
     const size_t n = static_cast<size_t>(off[i + 1] - a);
+    __builtin_prefetch(p + 2048);  // a hint a few rows ahead: the reader does not wait on memory
     int64_t v;
     if (n == N && parse_detail::read_fixed<N>(p, v) != Shape::kOther) [[likely]] {
       if constexpr (!kWallTime) {
@@ -69,9 +70,10 @@ bool offset_rows(const Offset* off, const char* data, size_t& row, size_t& i, si
 ColumnOutcome parse_column(const Job& job, const TextInput& texts, tz::ZoneId zone) {
   const auto make_row = [&] { return [&](std::string_view text) { return parse_input(text, zone); }; };
 #if defined(VARNEL_FIXED_SHAPES)
-  // Worth its making for a long column only; unbuilt, it sends every wall-clock time the general way.
+  // Worth its making for a long column only; unbuilt (or short of memory), it
+  // sends every wall-clock time the general way.
   tz::WallIndex wall;
-  if (texts.length() >= 8192 && !wall.build(zone)) return ColumnOutcome::no_memory();
+  if (texts.length() >= kIndexedColumn) wall.build(zone);
   return map_units(job, texts.length(), ColumnKind::Time, zone, INT64_MIN, make_row,
                    [&](auto& row_fn, detail::Slots<int64_t>& out, UnitOutcome& o, size_t begin, size_t end) {
     const auto general = [&](size_t row, std::string_view text) {

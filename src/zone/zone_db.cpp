@@ -323,4 +323,32 @@ bool WallIndex::build(ZoneId zone) {
   return true;
 }
 
+bool InstantIndex::build(ZoneId zone) {
+  span_ = 0;
+  const Block blk = block_of(zone);
+  const ZoneBlock& b = blk.b;
+  const uint32_t n = b.transition_count;
+  const bool has_dst = tables::kRules[b.rule].has_dst;
+  if (n == 0) return true;  // period_of answers at once
+  try {
+    types_.reset(new Offsets[n + 1]);
+    buckets_.reset(new uint32_t[kBuckets]);
+  } catch (const std::bad_alloc&) {
+    types_.reset(), buckets_.reset();
+    return false;
+  }
+  times_ = tables::kTransitionTimes + b.first_transition;
+  count_ = n;
+  open_end_ = has_dst;
+  for (uint32_t i = 0; i <= n; ++i) types_[i] = array_offsets(b, i);
+  uint32_t i = 0;
+  for (uint32_t k = 0; k < kBuckets; ++k) {
+    const int64_t at = kBase + (int64_t{k} << kShift);
+    while (i < n && times_[i] <= at) ++i;
+    buckets_[k] = i;
+  }
+  span_ = uint64_t{kBuckets} << kShift;
+  return true;
+}
+
 }  // namespace varnel::tz

@@ -93,23 +93,62 @@ Offsets offsets_at(ZoneId zone, int64_t utc_seconds);
 // period between two clock changes: the footer rule's are cut at year ends).
 Period period_of(ZoneId zone, int64_t utc_seconds);
 
+// period_of for a column of instants in one zone: a table built once per
+// column, read by any number of threads. Buckets of 2^20 seconds (about
+// twelve days) from 1901 to 2106 hold the number of the zone's listed clock
+// changes before them, so an instant finds its period in one step, where
+// period_of starts from a bucket of two years and steps through every change
+// in it (a branch that goes either way for times in no order).
+class InstantIndex {
+ public:
+  // Builds the table; false (and every answer "not here") when memory is short.
+  bool build(ZoneId zone);
+
+  // period_of(zone, utc_seconds), or false where period_of must answer
+  // (outside those years, or past the last listed change of a zone whose
+  // rule goes on changing).
+  [[gnu::always_inline]] bool period(int64_t utc_seconds, Period* out) const {
+    const uint64_t rel = static_cast<uint64_t>(utc_seconds) - static_cast<uint64_t>(kBase);
+    if (rel >= span_) return false;
+    uint32_t i = buckets_[rel >> kShift];
+    while (i < count_ && times_[i] <= utc_seconds) ++i;
+    if (i == count_ && open_end_) return false;
+    *out = {types_[i], i == 0 ? kTimeMin : times_[i - 1], i == count_ ? kTimeMax : times_[i]};
+    return true;
+  }
+
+ private:
+  static constexpr int64_t kBase = -(int64_t{1} << 31);
+  static constexpr int kShift = 20;
+  static constexpr uint32_t kBuckets = 6144;  // to 2106
+
+  uint64_t span_ = 0;  // kBuckets << kShift once built
+  uint32_t count_ = 0;
+  bool open_end_ = false;
+  const int64_t* times_ = nullptr;     // the zone's listed changes
+  std::unique_ptr<Offsets[]> types_;   // offsets of period i, from change i - 1 to change i
+  std::unique_ptr<uint32_t[]> buckets_;
+};
+
 // offsets_at for instants that mostly follow each other, such as a column of
 // times: the stretch of the last answer is kept, so a run of instants within
-// it costs two comparisons each.
+// it costs two comparisons each. Given an index of the zone, a new stretch
+// comes from it where it can.
 class OffsetCursor {
  public:
-  explicit OffsetCursor(ZoneId zone) : zone_(zone) {}
+  explicit OffsetCursor(ZoneId zone, const InstantIndex* index = nullptr) : zone_(zone), index_(index) {}
 
   ZoneId zone() const { return zone_; }
   Offsets at(int64_t utc_seconds) {
     if (utc_seconds >= held_.start && utc_seconds < held_.end) [[likely]]
       return held_.offsets;
-    held_ = period_of(zone_, utc_seconds);
+    if (index_ == nullptr || !index_->period(utc_seconds, &held_)) held_ = period_of(zone_, utc_seconds);
     return held_.offsets;
   }
 
  private:
   ZoneId zone_;
+  const InstantIndex* index_;
   Period held_{{}, 1, 0};  // empty until the first answer
 };
 

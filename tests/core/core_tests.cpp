@@ -201,7 +201,13 @@ void test_offset_cursor() {
   for (size_t slot = 0; slot < tz::zone_count(); ++slot) {
     const tz::ZoneId zone = *tz::zone_at(slot);
     tz::OffsetCursor cursor(zone);
+    tz::InstantIndex index;
+    CHECK(index.build(zone), "the instant table of %s", tz::zone_name(zone).data());
+    tz::OffsetCursor indexed(zone, &index);
     std::vector<int64_t> instants = {INT64_MIN, kMinDay * kSecondsPerDay - 1, 0};
+    std::mt19937_64 random_times(slot);
+    for (int k = 0; k < 300; ++k)
+      instants.push_back(static_cast<int64_t>(random_times() % (uint64_t{7} << 30)) - (int64_t{3} << 30));
     int64_t previous = INT64_MIN / 2;
     for (const Change& c : changes_of(zone)) {
       instants.insert(instants.end(), {previous + (c.at - previous) / 2, c.at - 1, c.at, c.at + 1});
@@ -212,6 +218,20 @@ void test_offset_cursor() {
       const tz::Offsets want = tz::offsets_at(zone, t), got = cursor.at(t);
       const tz::Period p = tz::period_of(zone, t);
       CHECK(got.total() == want.total() && got.dst_s == want.dst_s, "%s cursor at %" PRId64, tz::zone_name(zone).data(), t);
+      const tz::Offsets through_index = indexed.at(t);
+      CHECK(through_index.total() == want.total() && through_index.dst_s == want.dst_s, "%s indexed cursor at %" PRId64,
+            tz::zone_name(zone).data(), t);
+      // The table gives period_of's own stretch, and gives one between 1902 and
+      // 2099 (a zone that never changes needs no table).
+      tz::Period from_index;
+      if (index.period(t, &from_index)) {
+        CHECK(from_index.start == p.start && from_index.end == p.end && from_index.offsets.total() == want.total() &&
+                  from_index.offsets.dst_s == want.dst_s,
+              "%s table at %" PRId64, tz::zone_name(zone).data(), t);
+      } else if (p.start != tz::kTimeMin || p.end != tz::kTimeMax) {
+        CHECK(t < days_from_civil(1902, 1, 1) * kSecondsPerDay || t >= days_from_civil(2099, 1, 1) * kSecondsPerDay,
+              "%s: no stretch from the table at %" PRId64, tz::zone_name(zone).data(), t);
+      }
       CHECK(p.start <= std::clamp(t, p.start, p.end - 1) && tz::offsets_at(zone, p.start).total() == want.total() &&
                 tz::offsets_at(zone, p.end - 1).total() == want.total(),
             "%s stretch at %" PRId64, tz::zone_name(zone).data(), t);
