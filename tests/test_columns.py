@@ -299,6 +299,18 @@ def test_readings_of_long_columns_equal_scalar(zone):
         T.from_unix_ms(ms, zone).format_locale("LLLL", "fr") for ms in times]
     for field in ["hour", "year", "date"]:
         assert C.get(times, field, zone).to_list() == [T.from_unix_ms(ms, zone).get(field) for ms in times]
+    # Arithmetic reads the history and resolves wall-clock times through the tables as well.
+    for name, column, scalar in [
+            ("add month", lambda **kw: C.add(times, 1, "month", zone, **kw), lambda t: t.add(1, "month")),
+            ("subtract day", lambda **kw: C.subtract(times, 1, "day", zone, **kw), lambda t: t.subtract(1, "day")),
+            ("add 7 hours", lambda **kw: C.add(times, 7, "hour", zone, **kw), lambda t: t.add(7, "hour")),
+            ("start of day", lambda **kw: C.start_of(times, "day", zone, **kw), lambda t: t.start_of("day")),
+            ("start of hour", lambda **kw: C.start_of(times, "hour", zone, **kw), lambda t: t.start_of("hour")),
+            ("end of month", lambda **kw: C.end_of(times, "month", zone, **kw), lambda t: t.end_of("month")),
+            ("end of day", lambda **kw: C.end_of(times, "day", zone, **kw), lambda t: t.end_of("day"))]:
+        want = [outcome(lambda ms=ms: plain(scalar(T.from_unix_ms(ms, zone)))) for ms in times]
+        got = [plain(v) for v in column(errors="null", threads=2).to_list()]
+        assert got == [None if w[0] == "error" else w[1] for w in want], name
 
 
 PARSE_PATTERNS = [("YYYY-MM-DD HH:mm:ss.SSS", "2024-03-05 14:30:07.042"), ("YYYY-MM-DDTHH:mm:ssZ", "2024-03-05T14:30:00+05:30"),

@@ -45,6 +45,46 @@ inline Result<Time> time_at_wall(tz::ZoneId zone, WallMs wall) {
   return Time{r->earlier, zone};
 }
 
+// How an operation reads its zone: on its own (the methods), or for a row of
+// a column through the column's tables, which answer the usual times without
+// a search and leave the rest to the calls above. Both give the same answers;
+// the operations are written once for either.
+class SingleZone {
+ public:
+  explicit SingleZone(tz::ZoneId zone) : zone_(zone) {}
+  tz::ZoneId zone() const { return zone_; }
+  // wall_clock(Time{utc_ms, zone}).
+  [[gnu::always_inline]] Result<WallMs> wall(int64_t utc_ms) const { return wall_clock(Time{utc_ms, zone_}); }
+  // resolve_wall(zone, wall).
+  [[gnu::always_inline]] Result<Resolved> resolve(WallMs wall) const { return resolve_wall(zone_, wall); }
+
+ private:
+  tz::ZoneId zone_;
+};
+
+class ColumnZone {
+ public:
+  // `walls` may be unbuilt; the cursor is the caller's unit's own.
+  ColumnZone(tz::ZoneId zone, tz::OffsetCursor& cursor, const tz::WallIndex& walls)
+      : zone_(zone), cursor_(&cursor), walls_(&walls) {}
+  tz::ZoneId zone() const { return zone_; }
+  [[gnu::always_inline]] Result<WallMs> wall(int64_t utc_ms) const { return wall_clock(utc_ms, *cursor_); }
+  [[gnu::always_inline]] Result<Resolved> resolve(WallMs wall) const {
+    int32_t total;
+    if (walls_->unique_total(floor_div_ms<kMsPerSecond>(wall.ms), &total)) [[likely]] {
+      const int64_t instant = wall.ms - int64_t{total} * kMsPerSecond;
+      if (!ms_in_range(instant)) return TimeError::overflow();
+      return Resolved{instant, instant, false};
+    }
+    return resolve_wall(zone_, wall);
+  }
+
+ private:
+  tz::ZoneId zone_;
+  tz::OffsetCursor* cursor_;
+  const tz::WallIndex* walls_;
+};
+
 // What the zone says of a wall-clock time (the millisecond plays no part).
 tz::LocalLookup lookup_wall(tz::ZoneId zone, WallMs wall);
 

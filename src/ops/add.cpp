@@ -14,7 +14,10 @@ Result<WallMs> add_months_to_wall(WallMs wall, int64_t months) {
   return WallMs{days_from_civil(date->year, date->month, date->day) * kMsPerDay + (wall.ms - days * kMsPerDay)};
 }
 
-Result<Time> add_in_unit(const Time& t, int64_t amount, TimeUnit unit) {
+namespace {
+
+template <class Zone>
+[[gnu::always_inline]] inline Result<Time> move_by(const Time& t, int64_t amount, TimeUnit unit, const Zone& zone) {
   if (amount == 0) return t;
   if (on_time_line(unit)) {
     int64_t delta, ms;
@@ -23,7 +26,7 @@ Result<Time> add_in_unit(const Time& t, int64_t amount, TimeUnit unit) {
       return TimeError::overflow();
     return Time{ms, t.zone};
   }
-  auto wall = wall_clock(t);
+  auto wall = zone.wall(t.utc_ms);
   if (!wall) return TimeError::overflow();
   WallMs moved;
   if (unit == TimeUnit::Day || unit == TimeUnit::Week) {
@@ -40,7 +43,19 @@ Result<Time> add_in_unit(const Time& t, int64_t amount, TimeUnit unit) {
     if (!m) return m.error();
     moved = *m;
   }
-  return time_at_wall(t.zone, moved);
+  auto r = zone.resolve(moved);
+  if (!r) return r.error();
+  return Time{r->earlier, t.zone};
+}
+
+}  // namespace
+
+Result<Time> add_in_unit(const Time& t, int64_t amount, TimeUnit unit) {
+  return move_by(t, amount, unit, SingleZone(t.zone));
+}
+
+Result<Time> add_in_unit(const Time& t, int64_t amount, TimeUnit unit, const ColumnZone& zone) {
+  return move_by(t, amount, unit, zone);
 }
 
 Result<Time> add(const Time& t, int64_t amount, std::string_view unit) {

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "core/duration.h"
+#include "core/resolve.h"
 #include "core/time_value.h"
 #include "core/unit.h"
 #include "core/wall_clock.h"
@@ -31,6 +32,11 @@ Result<WallMs> add_months_to_wall(WallMs wall, int64_t months);
 // leaves the supported years (possible within a day of their ends) cannot
 // move on its wall clock: that is an overflow, as any result outside them is.
 Result<Time> add_in_unit(const Time& t, int64_t amount, TimeUnit unit);
+// The same with the zone read as `zone` says (t.zone is zone.zone()).
+Result<Time> add_in_unit(const Time& t, int64_t amount, TimeUnit unit, const ColumnZone& zone);
+inline Result<Time> add_in_unit(const Time& t, int64_t amount, TimeUnit unit, const SingleZone&) {
+  return add_in_unit(t, amount, unit);
+}
 
 // The same with the unit named by a caller, and with durations.
 Result<Time> add(const Time& t, int64_t amount, std::string_view unit);

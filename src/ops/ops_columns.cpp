@@ -99,35 +99,61 @@ inline Result<int64_t> instant_of(const Result<Time>& r) {
 }
 
 // add_in_unit as the methods add and subtract call it.
-Result<int64_t> moved(int64_t ms, int64_t amount, TimeUnit unit, tz::ZoneId zone, bool negate) {
+Result<int64_t> moved(int64_t ms, int64_t amount, TimeUnit unit, const ColumnZone& zone, bool negate) {
   if (negate && amount == INT64_MIN) return TimeError::overflow();
-  return instant_of(add_in_unit(Time{ms, zone}, negate ? -amount : amount, unit));
+  return instant_of(add_in_unit(Time{ms, zone.zone()}, negate ? -amount : amount, unit, zone));
 }
+
+// The zone's tables for a long column (both empty for a short one), and per
+// unit of rows a reader of the zone through them with a cursor of its own.
+struct ZoneTables {
+  tz::InstantIndex instants;
+  tz::WallIndex walls;
+  const tz::InstantIndex* indexed = nullptr;
+
+  ZoneTables(tz::ZoneId zone, size_t rows) {
+    indexed = instant_index(instants, zone, rows);
+    if (rows >= kIndexedColumn) walls.build(zone);  // unbuilt, it leaves every time to the resolver
+  }
+};
 
 }  // namespace
 
 ColumnOutcome add_column(const Job& job, const IntInput& times, int64_t amount, TimeUnit unit, tz::ZoneId zone,
                          bool negate) {
-  return map_times(job, times, ColumnKind::Time, zone, INT64_MIN,
-                   [&] { return [&](int64_t ms) { return moved(ms, amount, unit, zone, negate); }; });
+  const ZoneTables tables(zone, times.length());
+  return map_times(job, times, ColumnKind::Time, zone, INT64_MIN, [&] {
+    return [&, cursor = tz::OffsetCursor(zone, tables.indexed)](int64_t ms) mutable {
+      return moved(ms, amount, unit, ColumnZone(zone, cursor, tables.walls), negate);
+    };
+  });
 }
 
 ColumnOutcome add_column(const Job& job, const IntInput& times, const IntInput& amounts, TimeUnit unit,
                          tz::ZoneId zone, bool negate) {
+  const ZoneTables tables(zone, times.length());
   return map_times_with(job, times, amounts, false, ColumnKind::Time, zone, INT64_MIN, [&] {
-    return [&](int64_t ms, int64_t amount) { return moved(ms, amount, unit, zone, negate); };
+    return [&, cursor = tz::OffsetCursor(zone, tables.indexed)](int64_t ms, int64_t amount) mutable {
+      return moved(ms, amount, unit, ColumnZone(zone, cursor, tables.walls), negate);
+    };
   });
 }
 
 ColumnOutcome start_of_column(const Job& job, const IntInput& times, TimeUnit unit, tz::ZoneId zone) {
+  const ZoneTables tables(zone, times.length());
   return map_times(job, times, ColumnKind::Time, zone, INT64_MIN, [&] {
-    return [&](int64_t ms) { return instant_of(start_of_unit(Time{ms, zone}, unit)); };
+    return [&, cursor = tz::OffsetCursor(zone, tables.indexed)](int64_t ms) mutable {
+      return instant_of(start_of_unit(Time{ms, zone}, unit, ColumnZone(zone, cursor, tables.walls)));
+    };
   });
 }
 
 ColumnOutcome end_of_column(const Job& job, const IntInput& times, TimeUnit unit, tz::ZoneId zone) {
+  const ZoneTables tables(zone, times.length());
   return map_times(job, times, ColumnKind::Time, zone, INT64_MIN, [&] {
-    return [&](int64_t ms) { return instant_of(end_of_unit(Time{ms, zone}, unit)); };
+    return [&, cursor = tz::OffsetCursor(zone, tables.indexed)](int64_t ms) mutable {
+      return instant_of(end_of_unit(Time{ms, zone}, unit, ColumnZone(zone, cursor, tables.walls)));
+    };
   });
 }
 

@@ -58,8 +58,9 @@ struct UnitStart {
   bool exact;  // the wall-clock start itself, resolved without moving
 };
 
-Result<UnitStart> first_instant(const Time& t, WallMs start) {
-  auto r = resolve_wall(t.zone, start);
+template <class Zone>
+Result<UnitStart> first_instant(const Time& t, WallMs start, const Zone& zone) {
+  auto r = zone.resolve(start);
   if (r) {
     if (!r->moved) return UnitStart{r->earlier, true};
     // Moved out of a gap by whole minutes: past t only where the jump ended
@@ -79,28 +80,30 @@ struct UnitAround {
   UnitStart start;
 };
 
-Result<UnitAround> unit_around(const Time& t, TimeUnit unit) {
-  auto wall = wall_clock(t);
+template <class Zone>
+Result<UnitAround> unit_around(const Time& t, TimeUnit unit, const Zone& zone) {
+  auto wall = zone.wall(t.utc_ms);
   if (!wall) return TimeError::overflow();
   auto walls = unit_starts(*wall, unit);
   if (!walls) return walls.error();
-  auto start = first_instant(t, walls->start);
+  auto start = first_instant(t, walls->start, zone);
   if (!start) return start.error();
   return UnitAround{*walls, *start};
 }
 
-}  // namespace
 
-Result<Time> start_of_unit(const Time& t, TimeUnit unit) {
+template <class Zone>
+Result<Time> start_in(const Time& t, TimeUnit unit, const Zone& zone) {
   if (unit == TimeUnit::Millisecond) return t;
-  auto around = unit_around(t, unit);
+  auto around = unit_around(t, unit, zone);
   if (!around) return around.error();
   return Time{around->start.instant, t.zone};
 }
 
-Result<Time> end_of_unit(const Time& t, TimeUnit unit) {
+template <class Zone>
+Result<Time> end_in(const Time& t, TimeUnit unit, const Zone& zone) {
   if (unit == TimeUnit::Millisecond) return t;
-  auto around = unit_around(t, unit);
+  auto around = unit_around(t, unit, zone);
   if (!around) return around.error();
   const UnitStarts& walls = around->walls;
   const UnitStart& start = around->start;
@@ -111,7 +114,7 @@ Result<Time> end_of_unit(const Time& t, TimeUnit unit) {
   std::optional<int64_t> boundary;
   std::optional<int64_t> next_start;  // the next start as the resolver gives it
   if (walls.next_in_range) {
-    auto r = resolve_wall(t.zone, walls.next);
+    auto r = zone.resolve(walls.next);
     if (r) next_start = r->earlier;
     if (r && !r->moved) boundary = r->earlier > t.utc_ms ? r->earlier : r->later;
     else if (r || r.error().kind == ErrorKind::NonexistentLocalTime) boundary = jump_over(t.zone, walls.next);
@@ -123,7 +126,7 @@ Result<Time> end_of_unit(const Time& t, TimeUnit unit) {
   std::optional<int64_t> end;
   TimeError end_error = TimeError::overflow();
   if (on_time_line(unit) || !start.exact) {
-    auto n = add_in_unit(Time{start.instant, t.zone}, 1, unit);
+    auto n = add_in_unit(Time{start.instant, t.zone}, 1, unit, zone);
     if (n) end = n->utc_ms - 1;
     else if (n.error().kind != ErrorKind::NonexistentLocalTime) end_error = n.error();
   } else if (next_start) {
@@ -136,6 +139,13 @@ Result<Time> end_of_unit(const Time& t, TimeUnit unit) {
   if (end && t.utc_ms <= *end && *end < *boundary) return Time{*end, t.zone};
   return Time{*boundary - 1, t.zone};
 }
+
+}  // namespace
+
+Result<Time> start_of_unit(const Time& t, TimeUnit unit) { return start_in(t, unit, SingleZone(t.zone)); }
+Result<Time> end_of_unit(const Time& t, TimeUnit unit) { return end_in(t, unit, SingleZone(t.zone)); }
+Result<Time> start_of_unit(const Time& t, TimeUnit unit, const ColumnZone& zone) { return start_in(t, unit, zone); }
+Result<Time> end_of_unit(const Time& t, TimeUnit unit, const ColumnZone& zone) { return end_in(t, unit, zone); }
 
 Result<WallMs> unit_start_wall(WallMs wall, TimeUnit unit) {
   auto s = unit_starts(wall, unit);

@@ -27,6 +27,7 @@
 
 #include <string_view>
 
+#include "core/resolve.h"
 #include "core/time_value.h"
 #include "core/unit.h"
 #include "core/wall_clock.h"
@@ -38,6 +39,9 @@ Result<WallMs> unit_start_wall(WallMs wall, TimeUnit unit);
 
 Result<Time> start_of_unit(const Time& t, TimeUnit unit);
 Result<Time> end_of_unit(const Time& t, TimeUnit unit);
+// The same with the zone read through a column's tables (t.zone is zone.zone()).
+Result<Time> start_of_unit(const Time& t, TimeUnit unit, const ColumnZone& zone);
+Result<Time> end_of_unit(const Time& t, TimeUnit unit, const ColumnZone& zone);
 
 // The same with the unit named by a caller.
 Result<Time> start_of(const Time& t, std::string_view unit);
