@@ -21,6 +21,8 @@
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
 #include <emmintrin.h>
+#include <smmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "calendar/civil.h"
@@ -46,12 +48,34 @@ inline unsigned byte_at(uint64_t w, int k) { return static_cast<unsigned>(w >> (
   return day <= (month == 2 ? 28u + leap : 30u + ((month ^ (month >> 3)) & 1));
 }
 
+// Day count of the first of a month (1-12) of a four-digit year: from a table
+// for 1900-2099, where nearly every text's year lies (one load in place of a
+// chain of multiplies, which is what a row of a column waits on), and by the
+// calendar's arithmetic elsewhere.
+namespace fixed {
+inline constexpr unsigned kTableFirstYear = 1900, kTableYears = 200;
+inline constexpr auto kMonthStarts = [] {
+  struct Table {
+    int32_t days[kTableYears * 16];
+  } t{};
+  for (unsigned y = 0; y < kTableYears; ++y)
+    for (int m = 1; m <= 12; ++m) t.days[y * 16 + m] = static_cast<int32_t>(month_start_days(kTableFirstYear + y, m));
+  return t;
+}();
+}  // namespace fixed
+
+[[gnu::always_inline]] inline int64_t fixed_month_start(unsigned year, unsigned month) {
+  const unsigned k = year - fixed::kTableFirstYear;
+  if (k < fixed::kTableYears) [[likely]] return fixed::kMonthStarts.days[k * 16 + month];
+  return month_start_days(year, static_cast<int>(month));
+}
+
 // Seconds since 1970 of the fields of "YYYY-MM-DD?HH:MM:SS", each in its
 // range and the day within its month. Second 60 is second 59 plus one second:
 // the sum gives the following second.
 [[gnu::always_inline]] inline int64_t head_seconds(unsigned year, unsigned month, unsigned day, unsigned hour,
                                                    unsigned minute, unsigned second) {
-  return (month_start_days(year, static_cast<int>(month)) + (day - 1)) * kSecondsPerDay +
+  return (fixed_month_start(year, month) + (day - 1)) * kSecondsPerDay +
          static_cast<int64_t>(hour * 3600 + minute * 60 + second);
 }
 
@@ -181,6 +205,86 @@ template <size_t N>
     if (p[N - 6] == '-') offset_s = -offset_s;
   }
   value = (secs - offset_s) * kMsPerSecond + ms;
+  return kWallTime ? Shape::kWall : Shape::kInstant;
+}
+
+// read_fixed with the byte shuffles of SSSE3 and SSE4.1, for processors that
+// have them (nearly all of x86-64; the caller asks, see has_shuffles): every
+// digit pair is gathered into place with one shuffle per vector, turned into
+// its number by one multiply-add, range-checked as 16-bit numbers, and the
+// fields summed by a second multiply-add (year; month * 32 + day; hour * 3600
+// + minute * 60; second * 1000 + the first two digits of the millisecond * 10;
+// the offset's hour * 3600 + minute * 60). The same answers as read_fixed,
+// about a third fewer instructions.
+#define VARNEL_SHUFFLES [[gnu::target("ssse3,sse4.1")]]
+
+inline bool has_shuffles() {
+  static const bool yes = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+  return yes;
+}
+
+template <size_t N>
+VARNEL_SHUFFLES [[gnu::always_inline]] inline Shape read_fixed_shuffled(const char* p, int64_t& value) {
+  static_assert(N == 19 || N == 23 || N == 20 || N == 24 || N == 25 || N == 29);
+  constexpr bool kWallTime = N == 19 || N == 23, kMilli = N == 23 || N == 24 || N == 29,
+                 kOffset = N == 25 || N == 29;
+  static constexpr fixed::Lanes kLanes = fixed::lanes_of({N, N == 19   ? "0000-00-00_00:00:00"
+                                                             : N == 23 ? "0000-00-00_00:00:00.000"
+                                                             : N == 20 ? "0000-00-00_00:00:00_"
+                                                             : N == 24 ? "0000-00-00_00:00:00.000_"
+                                                             : N == 25 ? "0000-00-00_00:00:00_00:00"
+                                                                       : "0000-00-00_00:00:00.000_00:00"});
+  constexpr int b = static_cast<int>(N) - 16;  // where the second vector starts
+
+  const char sep = p[10];
+  if constexpr (kWallTime) {
+    if (sep != 'T' && sep != ' ') return Shape::kOther;
+  } else {
+    if ((sep | 0x20) != 't' && sep != ' ') return Shape::kOther;
+    if constexpr (kOffset) {
+      if (p[N - 6] != '+' && p[N - 6] != '-') return Shape::kOther;
+    } else {
+      if ((p[N - 1] | 0x20) != 'z') return Shape::kOther;
+    }
+  }
+
+  // Digits as 0-9 and literals as 0 where the bytes fit; anything else shows in `bad`.
+  const __m128i xa = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), fixed::lane_vector(kLanes.tmpl, 0));
+  const __m128i xb = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b)), fixed::lane_vector(kLanes.tmpl, b));
+  __m128i bad = _mm_or_si128(_mm_subs_epu8(xa, fixed::lane_vector(kLanes.most, 0)),
+                             _mm_subs_epu8(xb, fixed::lane_vector(kLanes.most, b)));
+  // Pairs of digits side by side (-1: a zero byte): Y0 Y1 | Y2 Y3 | M | D | h | m from
+  // the first vector; s | ms0 ms1 | 0 ms2 | 0 0 | oh | om from the second.
+  constexpr auto at_b = [](int text_at, bool present) { return static_cast<char>(present ? text_at - b : -1); };
+  const __m128i ga = _mm_shuffle_epi8(xa, _mm_setr_epi8(0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, -1, -1, -1, -1));
+  const __m128i gb = _mm_shuffle_epi8(
+      xb, _mm_setr_epi8(at_b(17, true), at_b(18, true), at_b(20, kMilli), at_b(21, kMilli), -1, at_b(22, kMilli), -1,
+                        -1, at_b(N - 5, kOffset), at_b(N - 4, kOffset), at_b(N - 2, kOffset), at_b(N - 1, kOffset), -1,
+                        -1, -1, -1));
+  const __m128i tens = _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1);
+  const __m128i pa = _mm_maddubs_epi16(ga, tens);  // year's two halves, month, day, hour, minute
+  const __m128i pb = _mm_maddubs_epi16(gb, tens);  // second, ms / 10, ms % 10, 0, offset hour, offset minute
+  bad = _mm_or_si128(bad, _mm_cmpgt_epi16(pa, _mm_setr_epi16(99, 99, 12, 31, 23, 59, 0, 0)));
+  bad = _mm_or_si128(bad, _mm_cmpgt_epi16(_mm_setr_epi16(0, 0, 1, 1, 0, 0, 0, 0), pa));
+  bad = _mm_or_si128(bad, _mm_cmpgt_epi16(pb, _mm_setr_epi16(60, 99, 9, 0, 23, 59, 0, 0)));
+  if (!_mm_testz_si128(bad, bad)) return Shape::kOther;
+
+  const __m128i qa = _mm_madd_epi16(pa, _mm_setr_epi16(100, 1, 32, 1, 3600, 60, 0, 0));
+  const __m128i qb = _mm_madd_epi16(pb, _mm_setr_epi16(1000, 10, 1, 0, 3600, 60, 0, 0));
+  const unsigned year = static_cast<unsigned>(_mm_cvtsi128_si32(qa));
+  const unsigned month_day = static_cast<unsigned>(_mm_extract_epi32(qa, 1));
+  const unsigned month = month_day >> 5, day = month_day & 31;
+  if (!day_fits(year, month, day)) return Shape::kOther;
+  const int64_t days = fixed_month_start(year, month) + (day - 1);
+  const int64_t clock_s = _mm_extract_epi32(qa, 2);
+  const int64_t second_ms = _mm_cvtsi128_si32(qb) + _mm_extract_epi32(qb, 1);
+  int64_t offset_s = 0;
+  if constexpr (kOffset) {
+    offset_s = _mm_extract_epi32(qb, 2);
+    if (p[N - 6] == '-') offset_s = -offset_s;
+  }
+  // Two products side by side rather than one after the other.
+  value = days * kMsPerDay + ((clock_s - offset_s) * kMsPerSecond + second_ms);
   return kWallTime ? Shape::kWall : Shape::kInstant;
 }
 

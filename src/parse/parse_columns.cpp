@@ -17,10 +17,24 @@ using parse_detail::Shape;
 // its answer written straight to its slot. A wall-clock time takes the
 // zone's offset from `wall` where the time exists once. Any other row (a
 // shape of its own, a time in a gap or an overlap) takes the general routine.
-template <size_t N, class Offset, class General>
-[[gnu::always_inline]] inline bool fixed_rows(const Offset* off, const char* data, size_t& row, size_t& i,
-                                              size_t stop, int64_t* values, const tz::WallIndex& wall,
-                                              const General& general) {
+//
+// Two versions of the loop: one with the vectors every x86-64 processor has,
+// one with the shuffles of SSSE3 and SSE4.1 where the processor has them.
+template <size_t N>
+struct PlainReader {
+  [[gnu::always_inline]] static Shape read(const char* p, int64_t& v) { return parse_detail::read_fixed<N>(p, v); }
+};
+template <size_t N>
+struct ShuffleReader {
+  VARNEL_SHUFFLES static Shape read(const char* p, int64_t& v) {
+    return parse_detail::read_fixed_shuffled<N>(p, v);
+  }
+};
+
+template <size_t N, class Reader, class Offset, class General>
+inline bool rows_of_shape(const Offset* off, const char* data, size_t& row, size_t& i,
+                                                 size_t stop, int64_t* values, const tz::WallIndex& wall,
+                                                 const General& general) {
   constexpr bool kWallTime = N == 19 || N == 23;
   for (; row < stop; ++row, ++i) {
     const Offset a = off[i];
@@ -28,7 +42,7 @@ template <size_t N, class Offset, class General>
     const size_t n = static_cast<size_t>(off[i + 1] - a);
     __builtin_prefetch(p + 2048);  // a hint a few rows ahead: the reader does not wait on memory
     int64_t v;
-    if (n == N && parse_detail::read_fixed<N>(p, v) != Shape::kOther) [[likely]] {
+    if (n == N && Reader::read(p, v) != Shape::kOther) [[likely]] {
       if constexpr (!kWallTime) {
         values[row] = v;
         continue;
@@ -47,9 +61,32 @@ template <size_t N, class Offset, class General>
   return true;
 }
 
+template <size_t N, class Offset, class General>
+[[gnu::flatten]] bool fixed_rows(const Offset* off, const char* data, size_t& row, size_t& i, size_t stop, int64_t* values,
+                const tz::WallIndex& wall, const General& general) {
+  return rows_of_shape<N, PlainReader<N>>(off, data, row, i, stop, values, wall, general);
+}
+
+template <size_t N, class Offset, class General>
+VARNEL_SHUFFLES [[gnu::flatten]] bool shuffled_rows(const Offset* off, const char* data, size_t& row, size_t& i, size_t stop,
+                                   int64_t* values, const tz::WallIndex& wall, const General& general) {
+  return rows_of_shape<N, ShuffleReader<N>>(off, data, row, i, stop, values, wall, general);
+}
+
 template <class Offset, class General>
 bool offset_rows(const Offset* off, const char* data, size_t& row, size_t& i, size_t stop, int64_t* values,
                  const tz::WallIndex& wall, const General& general) {
+  if (parse_detail::has_shuffles()) {
+    switch (off[i + 1] - off[i]) {
+      case 19: return shuffled_rows<19>(off, data, row, i, stop, values, wall, general);
+      case 20: return shuffled_rows<20>(off, data, row, i, stop, values, wall, general);
+      case 23: return shuffled_rows<23>(off, data, row, i, stop, values, wall, general);
+      case 24: return shuffled_rows<24>(off, data, row, i, stop, values, wall, general);
+      case 25: return shuffled_rows<25>(off, data, row, i, stop, values, wall, general);
+      case 29: return shuffled_rows<29>(off, data, row, i, stop, values, wall, general);
+      default: break;
+    }
+  }
   switch (off[i + 1] - off[i]) {
     case 19: return fixed_rows<19>(off, data, row, i, stop, values, wall, general);
     case 20: return fixed_rows<20>(off, data, row, i, stop, values, wall, general);

@@ -294,6 +294,14 @@ void test_resolver_in_every_gap() {
 
 // ---------------------------------------------------------------- ISO text
 
+// The month starts of the fixed-width readers, table and arithmetic, against the calendar.
+void test_fixed_month_starts() {
+  for (unsigned year = 0; year <= 9999; ++year)
+    for (unsigned month = 1; month <= 12; ++month)
+      CHECK(parse_detail::fixed_month_start(year, month) == days_from_civil(year, static_cast<int>(month), 1),
+            "month start %u-%u", year, month);
+}
+
 #if defined(VARNEL_FIXED_SHAPES)
 // The vector reader of the six fixed-width shapes against the word reader,
 // which reads the same texts: on well-formed texts of every shape over every
@@ -310,6 +318,20 @@ parse_detail::Shape read_fixed_any(const std::string& s, int64_t& value) {
     case 24: return read_fixed<24>(s.data(), value);
     case 25: return read_fixed<25>(s.data(), value);
     case 29: return read_fixed<29>(s.data(), value);
+    default: return parse_detail::Shape::kOther;
+  }
+}
+
+// The same through the shuffles (on a processor that has them).
+VARNEL_SHUFFLES parse_detail::Shape read_shuffled_any(const std::string& s, int64_t& value) {
+  using parse_detail::read_fixed_shuffled;
+  switch (s.size()) {
+    case 19: return read_fixed_shuffled<19>(s.data(), value);
+    case 20: return read_fixed_shuffled<20>(s.data(), value);
+    case 23: return read_fixed_shuffled<23>(s.data(), value);
+    case 24: return read_fixed_shuffled<24>(s.data(), value);
+    case 25: return read_fixed_shuffled<25>(s.data(), value);
+    case 29: return read_fixed_shuffled<29>(s.data(), value);
     default: return parse_detail::Shape::kOther;
   }
 }
@@ -336,8 +358,14 @@ void test_fixed_shapes() {
     std::string s(text, static_cast<size_t>(n));
     const int changes = pick(4) == 0 ? 1 + pick(2) : 0;
     for (int c = 0; c < changes; ++c) s[static_cast<size_t>(pick(n))] = noise[pick(sizeof noise - 1)];
-    int64_t fast = 0, words = 0;
+    int64_t fast = 0, words = 0, shuffled = 0;
     const auto got = read_fixed_any(s, fast);
+    if (parse_detail::has_shuffles()) {
+      const auto by_shuffles = read_shuffled_any(s, shuffled);
+      CHECK(by_shuffles == got && (got == parse_detail::Shape::kOther || shuffled == fast),
+            "\"%s\": shuffles %d %" PRId64 ", vectors %d %" PRId64, s.c_str(), static_cast<int>(by_shuffles), shuffled,
+            static_cast<int>(got), fast);
+    }
     const auto want = parse_detail::read_usual_words(s, words);
     const bool well_formed = want == parse_detail::Shape::kInstant || want == parse_detail::Shape::kWall;
     if (got != parse_detail::Shape::kOther) {
@@ -363,6 +391,7 @@ int main() {
 #if defined(VARNEL_FIXED_SHAPES)
   test_fixed_shapes();
 #endif
+  test_fixed_month_starts();
   std::printf("core tests: %ld checks, %d failures\n", checks, failures);
   return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
