@@ -99,7 +99,7 @@ class varnel_duration:
 
     def subtract(self, other: varnel_duration) -> varnel_duration:
         """This length minus ``other``."""
-    # Python protocols. format(d, "") is str(d); any other spec raises TypeError.
+    # Python protocols. format(d, "") is str(d); any other pattern raises TypeError.
     def __copy__(self) -> varnel_duration:
         """The duration itself: values are immutable."""
 
@@ -415,7 +415,7 @@ class varnel_time:
         """A copy of this value, or of the nearer bound when it lies outside them (bounds in either order)."""
     # Python protocols.
     def __format__(self, format_spec: str) -> str:
-        """f"{t:YYYY-MM-DD}" is ``t.format("YYYY-MM-DD")``; an empty spec gives ``str(t)``."""
+        """f"{t:YYYY-MM-DD}" is ``t.format("YYYY-MM-DD")``; an empty pattern gives ``str(t)``."""
 
     def __copy__(self) -> varnel_time:
         """The value itself: values are immutable."""

@@ -91,7 +91,6 @@ Result<UnitAround> unit_around(const Time& t, TimeUnit unit, const Zone& zone) {
   return UnitAround{*walls, *start};
 }
 
-
 template <class Zone>
 Result<Time> start_in(const Time& t, TimeUnit unit, const Zone& zone) {
   if (unit == TimeUnit::Millisecond) return t;

@@ -140,6 +140,30 @@ inline __m128i pairs(__m128i digits) {
 inline uint64_t low_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(v)); }
 inline uint64_t high_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
 
+// The lanes of the shape N bytes long.
+template <size_t N>
+constexpr Lanes lanes_for() {
+  static_assert(N == 19 || N == 23 || N == 20 || N == 24 || N == 25 || N == 29);
+  return lanes_of({N, N == 19   ? "0000-00-00_00:00:00"
+                      : N == 23 ? "0000-00-00_00:00:00.000"
+                      : N == 20 ? "0000-00-00_00:00:00_"
+                      : N == 24 ? "0000-00-00_00:00:00.000_"
+                      : N == 25 ? "0000-00-00_00:00:00_00:00"
+                                : "0000-00-00_00:00:00.000_00:00"});
+}
+
+// The bytes checked apart: the date-time separator ('T' or a space; 't' too
+// with an offset or 'Z', a naive text with 't' goes the general way), the
+// offset's sign, the 'Z' in either case.
+template <size_t N>
+[[gnu::always_inline]] inline bool apart_bytes_fit(const char* p) {
+  const char sep = p[10];
+  if constexpr (N == 19 || N == 23) return sep == 'T' || sep == ' ';
+  if ((sep | 0x20) != 't' && sep != ' ') return false;
+  if constexpr (N == 25 || N == 29) return p[N - 6] == '+' || p[N - 6] == '-';
+  return (p[N - 1] | 0x20) == 'z';
+}
+
 }  // namespace fixed
 
 template <size_t N>
@@ -148,26 +172,10 @@ template <size_t N>
   constexpr bool kWallTime = N == 19 || N == 23, kMilli = N == 23 || N == 24 || N == 29,
                  kOffset = N == 25 || N == 29;
   static_assert(N == 19 || N == 23 || N == 20 || N == 24 || N == 25 || N == 29);
-  static constexpr fixed::Lanes kLanes = fixed::lanes_of({N, N == 19   ? "0000-00-00_00:00:00"
-                                                             : N == 23 ? "0000-00-00_00:00:00.000"
-                                                             : N == 20 ? "0000-00-00_00:00:00_"
-                                                             : N == 24 ? "0000-00-00_00:00:00.000_"
-                                                             : N == 25 ? "0000-00-00_00:00:00_00:00"
-                                                                       : "0000-00-00_00:00:00.000_00:00"});
+  static constexpr fixed::Lanes kLanes = fixed::lanes_for<N>();
   constexpr size_t b = N - 16;  // where the second vector starts
 
-  // The bytes checked apart.
-  const char sep = p[10];
-  if constexpr (kWallTime) {
-    if (sep != 'T' && sep != ' ') return Shape::kOther;  // a naive text with 't' goes the general way
-  } else {
-    if ((sep | 0x20) != 't' && sep != ' ') return Shape::kOther;
-    if constexpr (kOffset) {
-      if (p[N - 6] != '+' && p[N - 6] != '-') return Shape::kOther;
-    } else {
-      if ((p[N - 1] | 0x20) != 'z') return Shape::kOther;
-    }
-  }
+  if (!fixed::apart_bytes_fit<N>(p)) return Shape::kOther;
 
   const __m128i xa = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), fixed::lane_vector(kLanes.tmpl, 0));
   const __m128i xb = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b)), fixed::lane_vector(kLanes.tmpl, b));
@@ -228,25 +236,10 @@ VARNEL_SHUFFLES [[gnu::always_inline]] inline Shape read_fixed_shuffled(const ch
   static_assert(N == 19 || N == 23 || N == 20 || N == 24 || N == 25 || N == 29);
   constexpr bool kWallTime = N == 19 || N == 23, kMilli = N == 23 || N == 24 || N == 29,
                  kOffset = N == 25 || N == 29;
-  static constexpr fixed::Lanes kLanes = fixed::lanes_of({N, N == 19   ? "0000-00-00_00:00:00"
-                                                             : N == 23 ? "0000-00-00_00:00:00.000"
-                                                             : N == 20 ? "0000-00-00_00:00:00_"
-                                                             : N == 24 ? "0000-00-00_00:00:00.000_"
-                                                             : N == 25 ? "0000-00-00_00:00:00_00:00"
-                                                                       : "0000-00-00_00:00:00.000_00:00"});
+  static constexpr fixed::Lanes kLanes = fixed::lanes_for<N>();
   constexpr int b = static_cast<int>(N) - 16;  // where the second vector starts
 
-  const char sep = p[10];
-  if constexpr (kWallTime) {
-    if (sep != 'T' && sep != ' ') return Shape::kOther;
-  } else {
-    if ((sep | 0x20) != 't' && sep != ' ') return Shape::kOther;
-    if constexpr (kOffset) {
-      if (p[N - 6] != '+' && p[N - 6] != '-') return Shape::kOther;
-    } else {
-      if ((p[N - 1] | 0x20) != 'z') return Shape::kOther;
-    }
-  }
+  if (!fixed::apart_bytes_fit<N>(p)) return Shape::kOther;
 
   // Digits as 0-9 and literals as 0 where the bytes fit; anything else shows in `bad`.
   const __m128i xa = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), fixed::lane_vector(kLanes.tmpl, 0));

@@ -1,5 +1,7 @@
 #include "parse/parse_columns.h"
 
+#include <type_traits>
+
 #include "parse/fixed_shapes.h"
 #include "parse/parse_input.h"
 #include "parse/pattern_parse.h"
@@ -73,29 +75,36 @@ VARNEL_SHUFFLES [[gnu::flatten]] bool shuffled_rows(const Offset* off, const cha
   return rows_of_shape<N, ShuffleReader<N>>(off, data, row, i, stop, values, wall, general);
 }
 
+// The rows of the piece's shape by the reader the processor allows; false
+// in *taken when the first row has none of the fixed shapes.
+template <bool kShuffled, class Offset, class General>
+bool rows_by_shape(const Offset* off, const char* data, size_t& row, size_t& i, size_t stop, int64_t* values,
+                   const tz::WallIndex& wall, const General& general, bool* taken) {
+  const auto shape = [&](auto width) {
+    constexpr size_t N = decltype(width)::value;
+    if constexpr (kShuffled) return shuffled_rows<N>(off, data, row, i, stop, values, wall, general);
+    else return fixed_rows<N>(off, data, row, i, stop, values, wall, general);
+  };
+  *taken = true;
+  switch (off[i + 1] - off[i]) {
+    case 19: return shape(std::integral_constant<size_t, 19>{});
+    case 20: return shape(std::integral_constant<size_t, 20>{});
+    case 23: return shape(std::integral_constant<size_t, 23>{});
+    case 24: return shape(std::integral_constant<size_t, 24>{});
+    case 25: return shape(std::integral_constant<size_t, 25>{});
+    case 29: return shape(std::integral_constant<size_t, 29>{});
+    default: *taken = false; return true;
+  }
+}
+
 template <class Offset, class General>
 bool offset_rows(const Offset* off, const char* data, size_t& row, size_t& i, size_t stop, int64_t* values,
                  const tz::WallIndex& wall, const General& general) {
-  if (parse_detail::has_shuffles()) {
-    switch (off[i + 1] - off[i]) {
-      case 19: return shuffled_rows<19>(off, data, row, i, stop, values, wall, general);
-      case 20: return shuffled_rows<20>(off, data, row, i, stop, values, wall, general);
-      case 23: return shuffled_rows<23>(off, data, row, i, stop, values, wall, general);
-      case 24: return shuffled_rows<24>(off, data, row, i, stop, values, wall, general);
-      case 25: return shuffled_rows<25>(off, data, row, i, stop, values, wall, general);
-      case 29: return shuffled_rows<29>(off, data, row, i, stop, values, wall, general);
-      default: break;
-    }
-  }
-  switch (off[i + 1] - off[i]) {
-    case 19: return fixed_rows<19>(off, data, row, i, stop, values, wall, general);
-    case 20: return fixed_rows<20>(off, data, row, i, stop, values, wall, general);
-    case 23: return fixed_rows<23>(off, data, row, i, stop, values, wall, general);
-    case 24: return fixed_rows<24>(off, data, row, i, stop, values, wall, general);
-    case 25: return fixed_rows<25>(off, data, row, i, stop, values, wall, general);
-    case 29: return fixed_rows<29>(off, data, row, i, stop, values, wall, general);
-    default: break;
-  }
+  bool taken;
+  const bool go_on = parse_detail::has_shuffles()
+                         ? rows_by_shape<true>(off, data, row, i, stop, values, wall, general, &taken)
+                         : rows_by_shape<false>(off, data, row, i, stop, values, wall, general, &taken);
+  if (taken) return go_on;
   for (; row < stop; ++row, ++i)
     if (!general(row, std::string_view(data + off[i], static_cast<size_t>(off[i + 1] - off[i])))) return false;
   return true;

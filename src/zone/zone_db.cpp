@@ -254,6 +254,25 @@ LocalLookup lookup_local(ZoneId zone, int64_t local_seconds) {
   return lookup_by_period(blk, local);
 }
 
+namespace {
+
+using column_tables::kBase;
+using column_tables::kBuckets;
+using column_tables::kShift;
+using column_tables::kSpan;
+
+// For every bucket, how many of the n ascending points lie at or before its start.
+void count_through_buckets(const int64_t* points, uint32_t n, uint32_t* out) {
+  uint32_t i = 0;
+  for (uint32_t k = 0; k < kBuckets; ++k) {
+    const int64_t at = kBase + (int64_t{k} << kShift);
+    while (i < n && points[i] <= at) ++i;
+    out[k] = i;
+  }
+}
+
+}  // namespace
+
 bool WallIndex::build(ZoneId zone) {
   span_ = 0;
   const Block blk = block_of(zone);
@@ -262,7 +281,7 @@ bool WallIndex::build(ZoneId zone) {
   const bool has_dst = tables::kRules[b.rule].has_dst;
   if (n == 0 && has_dst) return true;  // the rule alone: every time goes to lookup_local
   const int64_t* times = tables::kTransitionTimes + b.first_transition;
-  const int64_t end = kBase + (int64_t{kBuckets} << kShift);
+  const int64_t end = kBase + static_cast<int64_t>(kSpan);
 
   // Period i (offsets o_i, from transition i - 1 to transition i) holds the
   // local times [times[i - 1] + o_i, times[i] + o_i). Walking the ends of
@@ -309,17 +328,13 @@ bool WallIndex::build(ZoneId zone) {
     totals_.reset(new int32_t[segments]);
     std::copy(starts.begin(), starts.end(), starts_.get());
     std::copy(totals.begin(), totals.end(), totals_.get());
-    uint32_t j = 0;
-    for (uint32_t k = 0; k < kBuckets; ++k) {
-      const int64_t at = kBase + (int64_t{k} << kShift);
-      while (starts_[j + 1] <= at) ++j;
-      buckets_[k] = j;
-    }
+    // A bucket starts in the segment after every later segment start at or before it.
+    count_through_buckets(starts_.get() + 1, static_cast<uint32_t>(segments), buckets_.get());
   } catch (const std::bad_alloc&) {
     buckets_.reset(), starts_.reset(), totals_.reset();
     return false;
   }
-  span_ = uint64_t{kBuckets} << kShift;
+  span_ = kSpan;
   return true;
 }
 
@@ -341,13 +356,8 @@ bool InstantIndex::build(ZoneId zone) {
   count_ = n;
   open_end_ = has_dst;
   for (uint32_t i = 0; i <= n; ++i) types_[i] = array_offsets(b, i);
-  uint32_t i = 0;
-  for (uint32_t k = 0; k < kBuckets; ++k) {
-    const int64_t at = kBase + (int64_t{k} << kShift);
-    while (i < n && times_[i] <= at) ++i;
-    buckets_[k] = i;
-  }
-  span_ = uint64_t{kBuckets} << kShift;
+  count_through_buckets(times_, n, buckets_.get());
+  span_ = kSpan;
   return true;
 }
 

@@ -93,6 +93,15 @@ Offsets offsets_at(ZoneId zone, int64_t utc_seconds);
 // period between two clock changes: the footer rule's are cut at year ends).
 Period period_of(ZoneId zone, int64_t utc_seconds);
 
+// The buckets of the tables for columns below: 2^20 seconds (about twelve
+// days) each, from 1901-12-13 to 2106-02-07, on the UTC or the local time line.
+namespace column_tables {
+inline constexpr int64_t kBase = -(int64_t{1} << 31);
+inline constexpr int kShift = 20;
+inline constexpr uint32_t kBuckets = 6144;
+inline constexpr uint64_t kSpan = uint64_t{kBuckets} << kShift;
+}  // namespace column_tables
+
 // period_of for a column of instants in one zone: a table built once per
 // column, read by any number of threads. Buckets of 2^20 seconds (about
 // twelve days) from 1901 to 2106 hold the number of the zone's listed clock
@@ -108,9 +117,9 @@ class InstantIndex {
   // (outside those years, or past the last listed change of a zone whose
   // rule goes on changing).
   [[gnu::always_inline]] bool period(int64_t utc_seconds, Period* out) const {
-    const uint64_t rel = static_cast<uint64_t>(utc_seconds) - static_cast<uint64_t>(kBase);
+    const uint64_t rel = static_cast<uint64_t>(utc_seconds) - static_cast<uint64_t>(column_tables::kBase);
     if (rel >= span_) return false;
-    uint32_t i = buckets_[rel >> kShift];
+    uint32_t i = buckets_[rel >> column_tables::kShift];
     while (i < count_ && times_[i] <= utc_seconds) ++i;
     if (i == count_ && open_end_) return false;
     *out = {types_[i], i == 0 ? kTimeMin : times_[i - 1], i == count_ ? kTimeMax : times_[i]};
@@ -118,11 +127,8 @@ class InstantIndex {
   }
 
  private:
-  static constexpr int64_t kBase = -(int64_t{1} << 31);
-  static constexpr int kShift = 20;
-  static constexpr uint32_t kBuckets = 6144;  // to 2106
 
-  uint64_t span_ = 0;  // kBuckets << kShift once built
+  uint64_t span_ = 0;  // column_tables::kSpan once built
   uint32_t count_ = 0;
   bool open_end_ = false;
   const int64_t* times_ = nullptr;     // the zone's listed changes
@@ -187,21 +193,18 @@ class WallIndex {
   // The total offset under which `local_seconds` exists exactly once, as
   // single_candidate and lookup_local would give it; false where they must answer.
   [[gnu::always_inline]] bool unique_total(int64_t local_seconds, int32_t* total) const {
-    const uint64_t rel = static_cast<uint64_t>(local_seconds) - static_cast<uint64_t>(kBase);
+    const uint64_t rel = static_cast<uint64_t>(local_seconds) - static_cast<uint64_t>(column_tables::kBase);
     if (rel >= span_) return false;
-    uint32_t j = buckets_[rel >> kShift];
+    uint32_t j = buckets_[rel >> column_tables::kShift];
     while (starts_[j + 1] <= local_seconds) ++j;
     *total = totals_[j];
     return *total != kNotOnce;
   }
 
  private:
-  static constexpr int64_t kBase = -(int64_t{1} << 31);
-  static constexpr int kShift = 20;
-  static constexpr uint32_t kBuckets = 6144;  // to 2106
   static constexpr int32_t kNotOnce = INT32_MIN;
 
-  uint64_t span_ = 0;  // kBuckets << kShift once built
+  uint64_t span_ = 0;  // column_tables::kSpan once built
   std::unique_ptr<uint32_t[]> buckets_;
   std::unique_ptr<int64_t[]> starts_;  // segment j is [starts_[j], starts_[j + 1]); the last start ends the table
   std::unique_ptr<int32_t[]> totals_;
