@@ -281,6 +281,37 @@ def test_parse_of_long_columns_of_everyday_shapes_equals_scalar(zone):
                 assert [plain(v) for v in got] == w, (kind, threads)
 
 
+@pytest.mark.parametrize("pattern", ["YYYY-MM-DD HH:mm:ss", "YYYY-MM-DDTHH:mm:ss.SSS", "YYYY-MM-DDTHH:mm:ss[Z]",
+                                     "YYYY-MM-DDTHH:mm:ss.SSS[Z]", "YYYY-MM-DDTHH:mm:ssZ", "YYYY-MM-DDTHH:mm:ss.SSSZ"])
+def test_parse_of_long_columns_of_one_shape_equals_scalar(pattern):
+    # A column of one shape is read four rows at a time: fours with a time in a gap or an overlap,
+    # a year outside 1900-2099, a damaged text or a text of another length among them.
+    pa = pytest.importorskip("pyarrow")
+    zone = "America/New_York"
+    rng = random.Random(11)
+    instants = [c + k * 600000 for c in clock_changes(zone) for k in range(-12, 12)]
+    instants += [rng.randint(-2524521600000, 4417977600000) for _ in range(3000)]
+    instants += [rng.randint(-62135596800000, 253402300799999) for _ in range(300)]
+    rng.shuffle(instants)
+    in_utc = "[Z]" in pattern
+    texts = [T.from_unix_ms(ms, "UTC" if in_utc else zone).format(pattern) for ms in instants]
+    for k in range(0, len(texts), 97):
+        t = texts[k]
+        at = rng.randrange(len(t))
+        texts[k] = t[:at] + rng.choice("x9-: ") + t[at + 1:] if k % 2 else t[:-1]
+    expected = [outcome(lambda s=s: T.parse(s, zone).unix_ms()) for s in texts]
+    want = [None if e[0] == "error" else e[1] for e in expected]
+    first = next(k for k, e in enumerate(expected) if e[0] == "error")
+    for kind in [pa.string(), pa.large_string()]:
+        col = pa.array(texts, kind)
+        for threads in [1, 2]:
+            got = C.parse(col, zone, errors="null", threads=threads).to_list()
+            assert [plain(v) for v in got] == want, (kind, threads)
+            with pytest.raises(ValueError) as info:
+                C.parse(col, zone, threads=threads)
+            assert str(info.value) == f"{expected[first][1]} (row {first})"
+
+
 @pytest.mark.parametrize("zone", ZONES)
 def test_readings_of_long_columns_equal_scalar(zone):
     # Long columns read the zone's history through a table of their own: instants around every

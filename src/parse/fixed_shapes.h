@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
@@ -51,23 +52,45 @@ inline unsigned byte_at(uint64_t w, int k) { return static_cast<unsigned>(w >> (
 // Day count of the first of a month (1-12) of a four-digit year: from a table
 // for 1900-2099, where nearly every text's year lies (one load in place of a
 // chain of multiplies, which is what a row of a column waits on), and by the
-// calendar's arithmetic elsewhere.
+// calendar's arithmetic elsewhere. Each entry also holds the month's length,
+// so that the same load tells whether the day is in the month.
 namespace fixed {
 inline constexpr unsigned kTableFirstYear = 1900, kTableYears = 200;
-inline constexpr auto kMonthStarts = [] {
+// Entry of year y, month m at y * 16 + m: the first day's count times 32 plus
+// the month's length; months 0 and 13-15 and the year after the last are 0
+// (no day fits them).
+inline constexpr auto kMonths = [] {
   struct Table {
-    int32_t days[kTableYears * 16];
+    int32_t entries[(kTableYears + 1) * 16];
   } t{};
   for (unsigned y = 0; y < kTableYears; ++y)
-    for (int m = 1; m <= 12; ++m) t.days[y * 16 + m] = static_cast<int32_t>(month_start_days(kTableFirstYear + y, m));
+    for (int m = 1; m <= 12; ++m)
+      t.entries[y * 16 + m] = static_cast<int32_t>(month_start_days(kTableFirstYear + y, m) * 32 +
+                                                   days_in_month_of(kTableFirstYear + y, m));
   return t;
 }();
+
+[[gnu::always_inline]] inline int32_t month_entry(unsigned table_year, unsigned month) {
+  return kMonths.entries[table_year * 16 + (month & 15)];
+}
 }  // namespace fixed
 
 [[gnu::always_inline]] inline int64_t fixed_month_start(unsigned year, unsigned month) {
   const unsigned k = year - fixed::kTableFirstYear;
-  if (k < fixed::kTableYears) [[likely]] return fixed::kMonthStarts.days[k * 16 + month];
+  if (k < fixed::kTableYears) [[likely]] return fixed::month_entry(k, month) >> 5;
   return month_start_days(year, static_cast<int>(month));
+}
+
+// Day count of the date, or false when the day (1-31) is past the end of its month (1-12).
+[[gnu::always_inline]] inline bool fixed_days(unsigned year, unsigned month, unsigned day, int64_t* days) {
+  const unsigned k = year - fixed::kTableFirstYear;
+  if (k < fixed::kTableYears) [[likely]] {
+    const int32_t entry = fixed::month_entry(k, month);
+    *days = (entry >> 5) + static_cast<int64_t>(day) - 1;
+    return day <= static_cast<unsigned>(entry & 31);
+  }
+  *days = month_start_days(year, static_cast<int>(month)) + static_cast<int64_t>(day) - 1;
+  return day_fits(year, month, day);
 }
 
 // Seconds since 1970 of the fields of "YYYY-MM-DD?HH:MM:SS", each in its
@@ -154,14 +177,27 @@ constexpr Lanes lanes_for() {
 
 // The bytes checked apart: the date-time separator ('T' or a space; 't' too
 // with an offset or 'Z', a naive text with 't' goes the general way), the
-// offset's sign, the 'Z' in either case.
+// offset's sign, the 'Z' in either case. One table of what each byte may be,
+// so that a column of texts of one shape passes without a branch.
+inline constexpr uint8_t kNaiveSeparator = 1, kSeparator = 2, kSign = 4, kZulu = 8;
+inline constexpr auto kApartBytes = [] {
+  struct Table {
+    uint8_t of[256];
+  } t{};
+  t.of['T'] = kNaiveSeparator | kSeparator;
+  t.of[' '] = kNaiveSeparator | kSeparator;
+  t.of['t'] = kSeparator;
+  t.of['+'] = t.of['-'] = kSign;
+  t.of['Z'] = t.of['z'] = kZulu;
+  return t;
+}();
+
 template <size_t N>
 [[gnu::always_inline]] inline bool apart_bytes_fit(const char* p) {
-  const char sep = p[10];
-  if constexpr (N == 19 || N == 23) return sep == 'T' || sep == ' ';
-  if ((sep | 0x20) != 't' && sep != ' ') return false;
-  if constexpr (N == 25 || N == 29) return p[N - 6] == '+' || p[N - 6] == '-';
-  return (p[N - 1] | 0x20) == 'z';
+  const auto of = [p](size_t at) { return kApartBytes.of[static_cast<unsigned char>(p[at])]; };
+  if constexpr (N == 19 || N == 23) return (of(10) & kNaiveSeparator) != 0;
+  if constexpr (N == 25 || N == 29) return (of(10) & (of(N - 6) >> 1) & kSeparator) != 0;
+  return (of(10) & (of(N - 1) >> 2) & kSeparator) != 0;
 }
 
 }  // namespace fixed
@@ -200,8 +236,10 @@ template <size_t N>
                  b1 = fixed::high_half(pb);
   const auto pair_b = [&](size_t at) { return byte_at(at - b < 8 ? b0 : b1, static_cast<int>((at - b) & 7)); };
   const unsigned year = byte_at(a0, 0) * 100 + byte_at(a0, 2), month = byte_at(a0, 5), day = byte_at(a1, 0);
-  if (!day_fits(year, month, day)) return Shape::kOther;
-  const int64_t secs = head_seconds(year, month, day, byte_at(a1, 3), byte_at(a1, 6), pair_b(17));
+  int64_t days;
+  if (!fixed_days(year, month, day, &days)) return Shape::kOther;
+  const int64_t secs =
+      days * kSecondsPerDay + static_cast<int64_t>(byte_at(a1, 3) * 3600 + byte_at(a1, 6) * 60 + pair_b(17));
   int64_t ms = 0;
   if constexpr (kMilli) {
     constexpr size_t third = 22 - b;  // the millisecond's last digit, in the second vector
@@ -231,15 +269,24 @@ inline bool has_shuffles() {
   return yes;
 }
 
+// What the shuffles read of one text, before anything is decided: `bad` is
+// not all zero where a byte or a field does not fit its place, `apart` is
+// false where a byte checked apart does not; the date's fields are in their
+// ranges (but the day not yet checked against its month) and `clock_ms` is
+// the time of day less the offset, in milliseconds, where both fit.
+struct ShuffledFields {
+  __m128i bad;
+  bool apart;
+  unsigned year, month, day;
+  int64_t clock_ms;
+};
+
 template <size_t N>
-VARNEL_SHUFFLES [[gnu::always_inline]] inline Shape read_fixed_shuffled(const char* p, int64_t& value) {
+VARNEL_SHUFFLES [[gnu::always_inline]] inline ShuffledFields shuffled_fields(const char* p) {
   static_assert(N == 19 || N == 23 || N == 20 || N == 24 || N == 25 || N == 29);
-  constexpr bool kWallTime = N == 19 || N == 23, kMilli = N == 23 || N == 24 || N == 29,
-                 kOffset = N == 25 || N == 29;
+  constexpr bool kMilli = N == 23 || N == 24 || N == 29, kOffset = N == 25 || N == 29;
   static constexpr fixed::Lanes kLanes = fixed::lanes_for<N>();
   constexpr int b = static_cast<int>(N) - 16;  // where the second vector starts
-
-  if (!fixed::apart_bytes_fit<N>(p)) return Shape::kOther;
 
   // Digits as 0-9 and literals as 0 where the bytes fit; anything else shows in `bad`.
   const __m128i xa = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), fixed::lane_vector(kLanes.tmpl, 0));
@@ -260,25 +307,56 @@ VARNEL_SHUFFLES [[gnu::always_inline]] inline Shape read_fixed_shuffled(const ch
   bad = _mm_or_si128(bad, _mm_cmpgt_epi16(pa, _mm_setr_epi16(99, 99, 12, 31, 23, 59, 0, 0)));
   bad = _mm_or_si128(bad, _mm_cmpgt_epi16(_mm_setr_epi16(0, 0, 1, 1, 0, 0, 0, 0), pa));
   bad = _mm_or_si128(bad, _mm_cmpgt_epi16(pb, _mm_setr_epi16(60, 99, 9, 0, 23, 59, 0, 0)));
-  if (!_mm_testz_si128(bad, bad)) return Shape::kOther;
 
   const __m128i qa = _mm_madd_epi16(pa, _mm_setr_epi16(100, 1, 32, 1, 3600, 60, 0, 0));
   const __m128i qb = _mm_madd_epi16(pb, _mm_setr_epi16(1000, 10, 1, 0, 3600, 60, 0, 0));
-  const unsigned year = static_cast<unsigned>(_mm_cvtsi128_si32(qa));
-  const unsigned month_day = static_cast<unsigned>(_mm_extract_epi32(qa, 1));
-  const unsigned month = month_day >> 5, day = month_day & 31;
-  if (!day_fits(year, month, day)) return Shape::kOther;
-  const int64_t days = fixed_month_start(year, month) + (day - 1);
+  // The year and month * 32 + day in one move; the other sums in two.
+  const uint64_t year_month_day = static_cast<uint64_t>(_mm_cvtsi128_si64(qa));
+  const uint64_t second_ms = static_cast<uint64_t>(_mm_cvtsi128_si64(qb));
+  const unsigned month_day = static_cast<unsigned>(year_month_day >> 32);
   const int64_t clock_s = _mm_extract_epi32(qa, 2);
-  const int64_t second_ms = _mm_cvtsi128_si32(qb) + _mm_extract_epi32(qb, 1);
   int64_t offset_s = 0;
   if constexpr (kOffset) {
     offset_s = _mm_extract_epi32(qb, 2);
     if (p[N - 6] == '-') offset_s = -offset_s;
   }
-  // Two products side by side rather than one after the other.
-  value = days * kMsPerDay + ((clock_s - offset_s) * kMsPerSecond + second_ms);
+  return {bad,
+          fixed::apart_bytes_fit<N>(p),
+          static_cast<unsigned>(year_month_day),
+          month_day >> 5,
+          month_day & 31,
+          (clock_s - offset_s) * kMsPerSecond + static_cast<int64_t>((second_ms & 0xFFFFFFFF) + (second_ms >> 32))};
+}
+
+template <size_t N>
+VARNEL_SHUFFLES [[gnu::always_inline]] inline Shape read_fixed_shuffled(const char* p, int64_t& value) {
+  constexpr bool kWallTime = N == 19 || N == 23;
+  const ShuffledFields f = shuffled_fields<N>(p);
+  if (!f.apart || !_mm_testz_si128(f.bad, f.bad)) return Shape::kOther;
+  int64_t days;
+  if (!fixed_days(f.year, f.month, f.day, &days)) return Shape::kOther;
+  value = days * kMsPerDay + f.clock_ms;
   return kWallTime ? Shape::kWall : Shape::kInstant;
+}
+
+// Four texts of the shape N bytes long, one after another from p, read
+// without a branch on any of them: true with their values where all four
+// read whole and their years are of 1900-2099; false otherwise, and the
+// caller reads them one at a time.
+template <size_t N>
+VARNEL_SHUFFLES [[gnu::always_inline]] inline bool read_four_shuffled(const char* p, int64_t* values) {
+  bool all = true;
+  __m128i bad = _mm_setzero_si128();
+  for (int k = 0; k < 4; ++k) {
+    const ShuffledFields f = shuffled_fields<N>(p + k * N);
+    // A year outside the table reads the year after it, whose months are empty.
+    const unsigned table_year = std::min(f.year - fixed::kTableFirstYear, fixed::kTableYears);
+    const int32_t entry = fixed::month_entry(table_year, f.month);
+    all &= f.apart & (f.day <= static_cast<unsigned>(entry & 31));
+    bad = _mm_or_si128(bad, f.bad);
+    values[k] = ((entry >> 5) + static_cast<int64_t>(f.day) - 1) * kMsPerDay + f.clock_ms;
+  }
+  return all & static_cast<bool>(_mm_testz_si128(bad, bad));
 }
 
 #endif  // SSE2 on x86-64

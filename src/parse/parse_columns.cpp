@@ -21,45 +21,87 @@ using parse_detail::Shape;
 // shape of its own, a time in a gap or an overlap) takes the general routine.
 //
 // Two versions of the loop: one with the vectors every x86-64 processor has,
-// one with the shuffles of SSSE3 and SSE4.1 where the processor has them.
+// one with the shuffles of SSSE3 and SSE4.1 where the processor has them,
+// which reads four rows at once where they are of the same length: nothing
+// in those four then depends on a branch but one, so that a day past the
+// 28th or a mix of months costs no mispredicted jump.
 template <size_t N>
 struct PlainReader {
+  static constexpr bool kByFours = false;
   [[gnu::always_inline]] static Shape read(const char* p, int64_t& v) { return parse_detail::read_fixed<N>(p, v); }
+  static bool read_four(const char*, int64_t*) { return false; }
 };
 template <size_t N>
 struct ShuffleReader {
-  VARNEL_SHUFFLES static Shape read(const char* p, int64_t& v) {
-    return parse_detail::read_fixed_shuffled<N>(p, v);
-  }
+  static constexpr bool kByFours = true;
+  VARNEL_SHUFFLES static Shape read(const char* p, int64_t& v) { return parse_detail::read_fixed_shuffled<N>(p, v); }
+  VARNEL_SHUFFLES static bool read_four(const char* p, int64_t* v) { return parse_detail::read_four_shuffled<N>(p, v); }
 };
 
+// True when rows i to i + 3 are each `width` bytes long.
+template <class Offset>
+[[gnu::always_inline]] inline bool four_of_width(const Offset* off, Offset width) {
+  const Offset a = off[0];
+  return ((off[1] - a - width) | (off[2] - a - 2 * width) | (off[3] - a - 3 * width) | (off[4] - a - 4 * width)) == 0;
+}
+
 template <size_t N, class Reader, class Offset, class General>
-inline bool rows_of_shape(const Offset* off, const char* data, size_t& row, size_t& i,
-                                                 size_t stop, int64_t* values, const tz::WallIndex& wall,
-                                                 const General& general) {
+inline bool rows_of_shape(const Offset* off, const char* data, size_t& row_ref, size_t& i_ref, size_t stop,
+                          int64_t* values, const tz::WallIndex& wall, const General& general) {
   constexpr bool kWallTime = N == 19 || N == 23;
-  for (; row < stop; ++row, ++i) {
-    const Offset a = off[i];
+  size_t row = row_ref, i = i_ref;  // in registers, handed back at the end
+  // A wall-clock time of the zone to UTC where it is there once; false for the general way.
+  const auto to_utc = [&](int64_t& v) {
+    if constexpr (!kWallTime) {
+      return true;
+    } else {
+      // A four-digit year is far inside the supported range, whatever the offset.
+      const int64_t secs = floor_div_ms<kMsPerSecond>(v);
+      int32_t total;
+      if (!wall.unique_total(secs, &total)) [[unlikely]] return false;
+      v -= int64_t{total} * kMsPerSecond;
+      return true;
+    }
+  };
+  const auto one_row = [&](size_t r, size_t at) {
+    const Offset a = off[at];
     const char* p = data + a;
-    const size_t n = static_cast<size_t>(off[i + 1] - a);
-    __builtin_prefetch(p + 2048);  // a hint a few rows ahead: the reader does not wait on memory
+    const size_t n = static_cast<size_t>(off[at + 1] - a);
     int64_t v;
-    if (n == N && Reader::read(p, v) != Shape::kOther) [[likely]] {
-      if constexpr (!kWallTime) {
-        values[row] = v;
-        continue;
-      } else {
-        // A four-digit year is far inside the supported range, whatever the offset.
-        const int64_t secs = floor_div_ms<kMsPerSecond>(v);
-        int32_t total;
-        if (wall.unique_total(secs, &total)) [[likely]] {
-          values[row] = v - int64_t{total} * kMsPerSecond;
+    if (n == N && Reader::read(p, v) != Shape::kOther && to_utc(v)) [[likely]] {
+      values[r] = v;
+      return true;
+    }
+    return general(r, std::string_view(p, n));
+  };
+  if constexpr (Reader::kByFours) {
+    // Four rows at a time while they come evenly spaced and read whole: one
+    // test of their lengths and one branch on their texts.
+    constexpr Offset kWidth = static_cast<Offset>(N);
+    for (; row + 4 <= stop;) {
+      if (four_of_width(off + i, kWidth)) [[likely]] {
+        const char* p = data + off[i];
+        __builtin_prefetch(p + 2048);  // hints a few rows ahead: the reader does not wait on memory
+        __builtin_prefetch(p + 2048 + 64);
+        int64_t v[4];
+        if (Reader::read_four(p, v)) [[likely]] {
+          for (int k = 0; k < 4; ++k) {
+            if (to_utc(v[k])) [[likely]] values[row + k] = v[k];
+            else if (!general(row + k, std::string_view(p + k * N, N))) return false;
+          }
+          row += 4, i += 4;
           continue;
         }
       }
+      for (const size_t end = row + 4; row < end; ++row, ++i)
+        if (!one_row(row, i)) return false;
     }
-    if (!general(row, std::string_view(p, n))) return false;
   }
+  for (; row < stop; ++row, ++i) {
+    __builtin_prefetch(data + off[i] + 2048);
+    if (!one_row(row, i)) return false;
+  }
+  row_ref = row, i_ref = i;
   return true;
 }
 

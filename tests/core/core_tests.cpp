@@ -294,12 +294,21 @@ void test_resolver_in_every_gap() {
 
 // ---------------------------------------------------------------- ISO text
 
-// The month starts of the fixed-width readers, table and arithmetic, against the calendar.
+// The month starts and day counts of the fixed-width readers, table and
+// arithmetic, against the calendar; days 29-31 past a month's end refused.
 void test_fixed_month_starts() {
   for (unsigned year = 0; year <= 9999; ++year)
-    for (unsigned month = 1; month <= 12; ++month)
+    for (unsigned month = 1; month <= 12; ++month) {
       CHECK(parse_detail::fixed_month_start(year, month) == days_from_civil(year, static_cast<int>(month), 1),
             "month start %u-%u", year, month);
+      for (unsigned day = 1; day <= 31; ++day) {
+        int64_t days = 0;
+        const bool fits = parse_detail::fixed_days(year, month, day, &days);
+        const bool in_month = static_cast<int>(day) <= days_in_month_of(year, static_cast<int>(month));
+        CHECK(fits == in_month && (!fits || days == days_from_civil(year, static_cast<int>(month), static_cast<int>(day))),
+              "day count %u-%u-%u", year, month, day);
+      }
+    }
 }
 
 #if defined(VARNEL_FIXED_SHAPES)
@@ -336,28 +345,41 @@ VARNEL_SHUFFLES parse_detail::Shape read_shuffled_any(const std::string& s, int6
   }
 }
 
-void test_fixed_shapes() {
-  std::mt19937_64 rng(20261217);
-  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
-  const char* seps = "Tt ";
-  const char noise[] = "0123456789:-+.TtZz /\x7f\x80\xff\x00";
-  long decided = 0;
-  for (int round = 0; round < 3000000; ++round) {
-    // Fields mostly in range, sometimes just past it.
-    const int year = pick(10000), month = pick(14), day = pick(33), hour = pick(25), minute = pick(61),
+// A text of one of the six shapes (0-5: 19, 23, 20, 24, 25 and 29 bytes),
+// its fields mostly in range and sometimes just past it, with one or two
+// bytes changed in about one text of four (`changes` tells how many).
+struct ShapeTexts {
+  std::mt19937_64 rng{20261217};
+  int pick(int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); }
+
+  std::string make(int shape, int first_year, int years, int* changes, char* sep_used) {
+    static const char noise[] = "0123456789:-+.TtZz /\x7f\x80\xff\x00";
+    const int year = first_year + pick(years), month = pick(14), day = pick(33), hour = pick(25), minute = pick(61),
               second = pick(62), ms = pick(1000), oh = pick(25), om = pick(61);
     char text[64];
-    const char sep = seps[pick(3)];
+    const char sep = "Tt "[pick(3)];
     int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d", year, month, day, sep, hour, minute,
                           second);
-    const int shape = pick(6);
     if (shape == 1 || shape == 3 || shape == 5) n += std::snprintf(text + n, sizeof text - n, ".%03d", ms);
     if (shape == 2 || shape == 3) n += std::snprintf(text + n, sizeof text - n, "%c", pick(2) ? 'Z' : 'z');
     if (shape == 4 || shape == 5)
       n += std::snprintf(text + n, sizeof text - n, "%c%02d:%02d", pick(2) ? '+' : '-', oh, om);
     std::string s(text, static_cast<size_t>(n));
-    const int changes = pick(4) == 0 ? 1 + pick(2) : 0;
-    for (int c = 0; c < changes; ++c) s[static_cast<size_t>(pick(n))] = noise[pick(sizeof noise - 1)];
+    *changes = pick(4) == 0 ? 1 + pick(2) : 0;
+    for (int c = 0; c < *changes; ++c) s[static_cast<size_t>(pick(n))] = noise[pick(sizeof noise - 1)];
+    *sep_used = sep;
+    return s;
+  }
+};
+
+void test_fixed_shapes() {
+  ShapeTexts texts;
+  long decided = 0;
+  for (int round = 0; round < 3000000; ++round) {
+    const int shape = texts.pick(6);
+    int changes;
+    char sep;
+    const std::string s = texts.make(shape, 0, 10000, &changes, &sep);
     int64_t fast = 0, words = 0, shuffled = 0;
     const auto got = read_fixed_any(s, fast);
     if (parse_detail::has_shuffles()) {
@@ -378,6 +400,57 @@ void test_fixed_shapes() {
   }
   CHECK(decided > 1000000, "the vectors decided only %ld texts", decided);
 }
+
+// Four texts of one shape side by side, read at once through the shuffles,
+// against each read on its own: where the four are read at once, each is
+// read the same on its own, with a year of 1900-2099; where they are not,
+// one of them is not read on its own, or its year is outside those.
+template <size_t N>
+VARNEL_SHUFFLES bool read_four_of(const char* p, int64_t* values) {
+  return parse_detail::read_four_shuffled<N>(p, values);
+}
+
+VARNEL_SHUFFLES bool read_four_any(const std::string& four, int64_t* values) {
+  switch (four.size() / 4) {
+    case 19: return read_four_of<19>(four.data(), values);
+    case 20: return read_four_of<20>(four.data(), values);
+    case 23: return read_four_of<23>(four.data(), values);
+    case 24: return read_four_of<24>(four.data(), values);
+    case 25: return read_four_of<25>(four.data(), values);
+    default: return read_four_of<29>(four.data(), values);
+  }
+}
+
+void test_fixed_fours() {
+  if (!parse_detail::has_shuffles()) return;
+  ShapeTexts texts;
+  long together = 0;
+  for (int round = 0; round < 1000000; ++round) {
+    const int shape = texts.pick(6);
+    std::string four, each[4];
+    for (auto& s : each) {
+      int changes;
+      char sep;
+      // Mostly one text in twenty changed, so that many fours read whole.
+      do s = texts.make(shape, 1890, 220, &changes, &sep);
+      while (changes != 0 && texts.pick(5) != 0);
+      four += s;
+    }
+    int64_t values[4] = {}, alone[4] = {};
+    bool all_alone = true;
+    for (int k = 0; k < 4; ++k) {
+      const int year = std::atoi(each[k].substr(0, 4).c_str());
+      all_alone &= read_shuffled_any(each[k], alone[k]) != parse_detail::Shape::kOther && year >= 1900 && year <= 2099;
+    }
+    const bool at_once = read_four_any(four, values);
+    together += at_once;
+    CHECK(at_once == all_alone, "\"%s\": read at once %d, one by one %d", four.c_str(), at_once, all_alone);
+    for (int k = 0; at_once && k < 4; ++k)
+      CHECK(values[k] == alone[k], "\"%s\": row %d at once %" PRId64 ", alone %" PRId64, each[k].c_str(), k,
+            values[k], alone[k]);
+  }
+  CHECK(together > 100000, "only %ld fours read at once", together);
+}
 #endif
 
 }  // namespace
@@ -390,6 +463,7 @@ int main() {
   test_resolver_in_every_gap();
 #if defined(VARNEL_FIXED_SHAPES)
   test_fixed_shapes();
+  test_fixed_fours();
 #endif
   test_fixed_month_starts();
   std::printf("core tests: %ld checks, %d failures\n", checks, failures);
