@@ -83,12 +83,11 @@ inline bool rows_of_shape(const Offset* off, const char* data, size_t& row_ref, 
         const char* p = data + off[i];
         __builtin_prefetch(p + 2048);  // hints a few rows ahead: the reader does not wait on memory
         __builtin_prefetch(p + 2048 + 64);
-        int64_t v[4];
-        if (Reader::read_four(p, v)) [[likely]] {
-          for (int k = 0; k < 4; ++k) {
-            if (to_utc(v[k])) [[likely]] values[row + k] = v[k];
-            else if (!general(row + k, std::string_view(p + k * N, N))) return false;
-          }
+        // Straight into the slots: where the four are not read whole, each
+        // slot is written again below.
+        if (Reader::read_four(p, values + row)) [[likely]] {
+          for (size_t k = 0; k < 4; ++k)
+            if (!to_utc(values[row + k]) && !general(row + k, std::string_view(p + k * N, N))) return false;
           row += 4, i += 4;
           continue;
         }
