@@ -87,13 +87,13 @@ std::string repr(const Time& t) {
 Result<int64_t> utc_offset(const Time& t) {
   auto r = read_wall_clock(t);
   if (!r) return r.error();
-  return r->offsets.total() / 60;
+  return offset_minutes(*r);
 }
 
 Result<bool> is_dst(const Time& t) {
   auto r = read_wall_clock(t);
   if (!r) return r.error();
-  return r->offsets.dst_s != 0;
+  return in_dst(*r);
 }
 
 bool is_utc(const Time& t) { return t.zone == tz::utc_zone(); }

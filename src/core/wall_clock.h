@@ -60,6 +60,11 @@ struct WallReading {
   tz::Offsets offsets;
 };
 
+// The offset in minutes and the daylight-saving flag of a reading, as
+// utc_offset and is_dst give them.
+constexpr int64_t offset_minutes(const WallReading& r) { return r.offsets.total() / 60; }
+constexpr bool in_dst(const WallReading& r) { return r.offsets.dst_s != 0; }
+
 namespace wall_detail {
 
 // The reading of `utc_ms` with `offsets(seconds)` giving the zone's offsets.

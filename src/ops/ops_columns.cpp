@@ -28,31 +28,48 @@ constexpr text::KeywordTable<GetField, 8> kReadings({
     {"utc_offset", GetField::UtcOffset},    {"is_dst", GetField::IsDst},
 });
 
-// One reading for every row, with the routine chosen once.
-template <class Read>
-ColumnOutcome read_rows(const Job& job, const IntInput& times, tz::ZoneId zone, Read read) {
-  return map_times(job, times, ColumnKind::Int, zone, int64_t{0},
-                   [&] { return [&](int64_t ms) VT_FLATTEN { return read(Time{ms, zone}); }; });
+// A reading of every row from its wall-clock reading (WallReading -> T),
+// through a cursor over the zone's history (rows of a column mostly follow
+// each other) and the column's own table of it when the column is long.
+template <class T, class Read>
+struct ReadingOfRow {
+  tz::OffsetCursor cursor;
+  VT_FLATTEN Result<T> operator()(int64_t ms) {
+    auto r = read_wall_clock(ms, cursor);
+    if (!r) return r.error();
+    return Read{}(*r);
+  }
+};
+
+template <class T, class Read>
+ColumnOutcome reading_rows(const Job& job, const IntInput& times, ColumnKind kind, tz::ZoneId zone) {
+  tz::InstantIndex index;
+  const tz::InstantIndex* indexed = instant_index(index, zone, times.length());
+  return map_times(job, times, kind, zone, T{0}, [&] { return ReadingOfRow<T, Read>{tz::OffsetCursor(zone, indexed)}; });
 }
 
-// A calendar field of every row, read as field_getter<F> reads it, through a
-// cursor over the zone's history (rows of a column mostly follow each other).
 template <TimeField F>
-struct FieldOfRow {
-  tz::OffsetCursor cursor;
-  VT_FLATTEN Result<int64_t> operator()(int64_t ms) {
-    auto wall = wall_clock(ms, cursor);
-    if (!wall) return wall.error();
-    return field_of_wall<F>(*wall);
-  }
+struct FieldOf {
+  int64_t operator()(const WallReading& r) const { return field_of_wall<F>(r.wall); }
+};
+template <int64_t (*Read)(int64_t)>
+struct OfLocalDay {
+  int64_t operator()(const WallReading& r) const { return Read(r.wall.days()); }
+};
+struct OffsetMinutes {
+  int64_t operator()(const WallReading& r) const { return offset_minutes(r); }
+};
+struct InDst {
+  uint8_t operator()(const WallReading& r) const { return in_dst(r); }
 };
 
 template <TimeField F>
 ColumnOutcome field_rows(const Job& job, const IntInput& times, tz::ZoneId zone) {
-  tz::InstantIndex index;
-  const tz::InstantIndex* indexed = instant_index(index, zone, times.length());
-  return map_times(job, times, ColumnKind::Int, zone, int64_t{0},
-                   [&] { return FieldOfRow<F>{tz::OffsetCursor(zone, indexed)}; });
+  return reading_rows<int64_t, FieldOf<F>>(job, times, ColumnKind::Int, zone);
+}
+template <int64_t (*Read)(int64_t)>
+ColumnOutcome day_rows(const Job& job, const IntInput& times, tz::ZoneId zone) {
+  return reading_rows<int64_t, OfLocalDay<Read>>(job, times, ColumnKind::Int, zone);
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -77,15 +94,13 @@ ColumnOutcome get_column(const Job& job, const IntInput& times, GetField field, 
     case GetField::Month: return field_rows<TimeField::Month>(job, times, zone);
     case GetField::Quarter: return field_rows<TimeField::Quarter>(job, times, zone);
     case GetField::Year: return field_rows<TimeField::Year>(job, times, zone);
-    case GetField::DayOfYear: return read_rows(job, times, zone, day_of_year);
-    case GetField::IsoWeek: return read_rows(job, times, zone, iso_week);
-    case GetField::IsoWeekYear: return read_rows(job, times, zone, iso_week_year);
-    case GetField::IsoWeekday: return read_rows(job, times, zone, iso_weekday);
-    case GetField::Week: return read_rows(job, times, zone, week_of_year);
-    case GetField::UtcOffset: return read_rows(job, times, zone, utc_offset);
-    case GetField::IsDst:
-      return map_times(job, times, ColumnKind::Bool, zone, uint8_t{0},
-                       [&] { return [&](int64_t ms) VT_FLATTEN { return is_dst(Time{ms, zone}); }; });
+    case GetField::DayOfYear: return day_rows<day_readings::day_of_year>(job, times, zone);
+    case GetField::IsoWeek: return day_rows<day_readings::iso_week>(job, times, zone);
+    case GetField::IsoWeekYear: return day_rows<day_readings::iso_week_year>(job, times, zone);
+    case GetField::IsoWeekday: return day_rows<day_readings::iso_weekday>(job, times, zone);
+    case GetField::Week: return day_rows<day_readings::sunday_week>(job, times, zone);
+    case GetField::UtcOffset: return reading_rows<int64_t, OffsetMinutes>(job, times, ColumnKind::Int, zone);
+    case GetField::IsDst: return reading_rows<uint8_t, InDst>(job, times, ColumnKind::Bool, zone);
   }
   return ColumnOutcome::no_memory();
 }

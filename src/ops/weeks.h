@@ -27,33 +27,36 @@ auto on_local_day(const Time& t, Fn fn) -> Result<decltype(fn(int64_t{}, int64_t
 
 }  // namespace week_reading
 
+// The week readings of a local serial day, taken by the getters below and by
+// the readings of a column.
+namespace day_readings {
+constexpr int64_t day_of_year(int64_t days) { return day_of_year_at(days, civil_from_days(days).year); }
+constexpr int64_t iso_weekday(int64_t days) { return iso_weekday_from_days(days); }
+constexpr int64_t iso_week(int64_t days) { return iso_week_date(days).week; }
+constexpr int64_t iso_week_year(int64_t days) { return iso_week_date(days).year; }
+constexpr int64_t sunday_week(int64_t days) { return sunday_week_at(days, civil_from_days(days).year); }
+}  // namespace day_readings
+
+namespace week_reading {
+
+template <int64_t (*Read)(int64_t)>
+[[gnu::always_inline]] inline Result<int64_t> of_local_day(const Time& t) {
+  auto wall = wall_clock(t);
+  if (!wall) return wall.error();
+  return Read(wall->days());
+}
+
+}  // namespace week_reading
+
 // The getters are defined here so that the method bindings inline them, as
 // they do the field getters.
-inline Result<int64_t> day_of_year(const Time& t) {
-  return week_reading::on_local_day(t, [](int64_t days, int64_t year) { return day_of_year_at(days, year); });
-}
-
-inline Result<int64_t> iso_weekday(const Time& t) {
-  auto wall = wall_clock(t);
-  if (!wall) return wall.error();
-  return iso_weekday_from_days(wall->days());
-}
-
-inline Result<int64_t> iso_week(const Time& t) {
-  auto wall = wall_clock(t);
-  if (!wall) return wall.error();
-  return iso_week_date(wall->days()).week;
-}
-
+inline Result<int64_t> day_of_year(const Time& t) { return week_reading::of_local_day<day_readings::day_of_year>(t); }
+inline Result<int64_t> iso_weekday(const Time& t) { return week_reading::of_local_day<day_readings::iso_weekday>(t); }
+inline Result<int64_t> iso_week(const Time& t) { return week_reading::of_local_day<day_readings::iso_week>(t); }
 inline Result<int64_t> iso_week_year(const Time& t) {
-  auto wall = wall_clock(t);
-  if (!wall) return wall.error();
-  return iso_week_date(wall->days()).year;
+  return week_reading::of_local_day<day_readings::iso_week_year>(t);
 }
-
-inline Result<int64_t> week_of_year(const Time& t) {
-  return week_reading::on_local_day(t, [](int64_t days, int64_t year) { return sunday_week_at(days, year); });
-}
+inline Result<int64_t> week_of_year(const Time& t) { return week_reading::of_local_day<day_readings::sunday_week>(t); }
 
 inline Result<int64_t> weeks_in_year(const Time& t) {
   return week_reading::on_local_day(
