@@ -330,6 +330,8 @@ def test_readings_of_long_columns_equal_scalar(zone):
         T.from_unix_ms(ms, zone).format_locale("LLLL", "fr") for ms in times]
     for field in ["hour", "year", "date"]:
         assert C.get(times, field, zone).to_list() == [T.from_unix_ms(ms, zone).get(field) for ms in times]
+    for reading in ["day_of_year", "iso_week", "iso_week_year", "iso_weekday", "week", "utc_offset", "is_dst"]:
+        assert C.get(times, reading, zone).to_list() == [getattr(T.from_unix_ms(ms, zone), reading)() for ms in times]
     # Arithmetic reads the history and resolves wall-clock times through the tables as well.
     for name, column, scalar in [
             ("add month", lambda **kw: C.add(times, 1, "month", zone, **kw), lambda t: t.add(1, "month")),
