@@ -32,7 +32,7 @@ namespace varnel::col {
 
 // From this many rows on, a column function builds the zone's tables for
 // columns (tz::InstantIndex, tz::WallIndex) before its first row.
-inline constexpr size_t kIndexedColumn = 8192;
+inline constexpr size_t kIndexedColumn = 4096;
 
 // The instant index of `zone` for `rows` rows, or nullptr when the column is
 // short (or memory is): a cursor without it asks period_of.
