@@ -441,6 +441,19 @@ def test_rendering_matches_datetime_oracle(ms, zone, pattern, locale):
     assert T.from_unix_ms(ms, zone).format_locale(pattern, locale) == expected
 
 
+# Patterns of zero-padded numbers and punctuation alone render as a copy of a template with the
+# digits put in (by vectors up to 32 bytes); short and long ones, the millisecond anywhere.
+DIGIT_PATTERNS = st.lists(st.sampled_from(["YYYY", "YY", "MM", "DD", "HH", "hh", "mm", "ss", "SSS", " ", "-", ":",
+                                           "/", ".", "[T]", "[at]"]), min_size=1, max_size=24).map("".join)
+
+
+@settings(max_examples=300, deadline=None)
+@given(values=st.lists(ORACLE_MS, min_size=1, max_size=8), zone=st.sampled_from(ZONES), pattern=DIGIT_PATTERNS)
+def test_digit_patterns_of_columns_match_datetime_oracle(values, zone, pattern):
+    expected = [reference_render(aware(ms, zone), pattern, "en") for ms in values]
+    assert varneltime.columns.format_locale(values, pattern, zone, "en").to_list() == expected
+
+
 @settings(max_examples=150, deadline=None)
 @given(values=st.lists(st.integers(MIN_MS + 2 * DAY_MS, MAX_MS - 2 * DAY_MS) | ORACLE_MS, max_size=20),
        zone=st.sampled_from(ZONES), pattern=PATTERNS | st.text(max_size=20),

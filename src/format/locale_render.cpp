@@ -6,6 +6,7 @@
 #include "calendar/civil.h"
 #include "text/digits.h"
 #include "text/trim.h"
+#include "core/shuffles.h"
 #include "core/unreachable.h"
 
 namespace varnel {
@@ -327,6 +328,77 @@ void LocalePattern::add_to_template(LocaleToken kind, std::string_view literal) 
   }
 }
 
+// Where each digit pair goes among the two vectors of render_template_shuffled:
+// the first holds eight pairs, the second the other two.
+namespace {
+struct PairLane {
+  uint8_t vector, lane;
+};
+constexpr PairLane kPairLanes[] = {
+    {0, 0},  // year / 100
+    {0, 1},  // year % 100
+    {0, 2},  // month
+    {0, 3},  // day
+    {0, 4},  // hour
+    {1, 0},  // hour on a 12-hour clock
+    {0, 5},  // minute
+    {0, 6},  // second
+    {0, 7},  // millisecond / 10
+    {1, 1},  // millisecond % 100
+};
+}  // namespace
+
+void LocalePattern::prepare_shuffles() {
+#if defined(VARNEL_HAS_SHUFFLE_CODE)
+  if (!digits_only_ || template_size_ > kShuffledTemplate || !has_shuffles()) return;
+  std::memset(from_first_, 0x80, sizeof from_first_);
+  std::memset(from_second_, 0x80, sizeof from_second_);
+  // In the order render_template writes them, a later pair over an earlier one.
+  for (size_t k = 0; k < slot_count_; ++k) {
+    const PairLane where = kPairLanes[slots_[k].source];
+    for (size_t c = 0; c < 2; ++c) {
+      const size_t at = slots_[k].at + c;
+      (where.vector == 0 ? from_first_ : from_second_)[at] = static_cast<uint8_t>(2 * where.lane + c);
+      (where.vector == 0 ? from_second_ : from_first_)[at] = 0x80;
+    }
+  }
+  by_shuffles_ = true;
+#endif
+}
+
+#if defined(VARNEL_HAS_SHUFFLE_CODE)
+namespace {
+// Sixteen-bit numbers of 0-99 as their two ASCII digits, tens first.
+VARNEL_SHUFFLES [[gnu::always_inline]] inline __m128i digit_pairs(__m128i v) {
+  const __m128i tens = _mm_mulhi_epu16(v, _mm_set1_epi16(6554));  // v / 10 for v < 16384
+  const __m128i ones = _mm_sub_epi16(v, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  return _mm_add_epi16(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi16(0x3030));
+}
+}  // namespace
+
+VARNEL_SHUFFLES size_t LocalePattern::render_template_shuffled(const LocaleFields& f, char* out) const {
+  const unsigned year = static_cast<unsigned>(f.year), ms = static_cast<unsigned>(f.ms);
+  const int hour12 = f.hour % 12 == 0 ? 12 : f.hour % 12;
+  const __m128i first = digit_pairs(_mm_setr_epi16(
+      static_cast<int16_t>(year / 100), static_cast<int16_t>(year % 100), static_cast<int16_t>(f.month),
+      static_cast<int16_t>(f.day), static_cast<int16_t>(f.hour), static_cast<int16_t>(f.minute),
+      static_cast<int16_t>(f.second), static_cast<int16_t>(ms / 10)));
+  const __m128i second =
+      digit_pairs(_mm_setr_epi16(static_cast<int16_t>(hour12), static_cast<int16_t>(ms % 100), 0, 0, 0, 0, 0, 0));
+  for (size_t at = 0; at < kShuffledTemplate; at += 16) {
+    const auto at_of = [at](const auto& bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
+    const __m128i digits =
+        _mm_or_si128(_mm_shuffle_epi8(first, at_of(from_first_)), _mm_shuffle_epi8(second, at_of(from_second_)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_or_si128(digits, at_of(template_)));
+  }
+  return template_size_;
+}
+#else
+size_t LocalePattern::render_template_shuffled(const LocaleFields& f, char* out) const {
+  return render_template(f, out);
+}
+#endif
+
 size_t LocalePattern::render_template(const LocaleFields& f, char* out) const {
   const unsigned year = static_cast<unsigned>(f.year);
   const int hour12 = f.hour % 12 == 0 ? 12 : f.hour % 12;
@@ -364,11 +436,12 @@ LocalePattern::LocalePattern(std::string_view pattern) : text_(pattern) {
   for (char c : pattern) ascii_ = ascii_ && static_cast<unsigned char>(c) < 0x80;
   // The template is copied whole: every output buffer has room for it.
   if (digits_only_) max_bytes_ = std::max(max_bytes_, kMaxTemplate);
+  prepare_shuffles();
 }
 
 size_t LocalePattern::render(const LocaleFields& f, const LocalePack& pack, char* out) const {
   if (digits_only_ && static_cast<uint64_t>(f.year) <= 9999) [[likely]]
-    return render_template(f, out);
+    return by_shuffles_ ? render_template_shuffled(f, out) : render_template(f, out);
   if (from_text_) [[unlikely]]
     return render_from_text(text_, f, pack, out);
   char* p = out;

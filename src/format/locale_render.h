@@ -124,8 +124,19 @@ class LocalePattern {
   char template_[kMaxTemplate] = {};
   DigitSlot slots_[kMaxSlots] = {};
 
+  // The same by vectors where the processor has the byte shuffles and the
+  // template is at most 32 bytes: the digit pairs are made in two vectors
+  // at once, and each output byte is taken from one of them by a shuffle
+  // (0x80 in both masks: the template's own byte).
+  static constexpr size_t kShuffledTemplate = 32;
+  bool by_shuffles_ = false;
+  uint8_t from_first_[kShuffledTemplate] = {};
+  uint8_t from_second_[kShuffledTemplate] = {};
+
   void add_to_template(LocaleToken kind, std::string_view literal);
+  void prepare_shuffles();
   size_t render_template(const LocaleFields& f, char* out) const;
+  size_t render_template_shuffled(const LocaleFields& f, char* out) const;
 
   std::vector<Step> steps_;
   std::string_view text_;   // the pattern, rendered from its text when it has too many steps

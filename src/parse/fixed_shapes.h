@@ -20,13 +20,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
-#include <emmintrin.h>
-#include <smmintrin.h>
-#include <tmmintrin.h>
-#endif
-
 #include "calendar/civil.h"
+#include "core/shuffles.h"
 
 namespace varnel::parse_detail {
 
@@ -262,12 +257,6 @@ template <size_t N>
 // + minute * 60; second * 1000 + the first two digits of the millisecond * 10;
 // the offset's hour * 3600 + minute * 60). The same answers as read_fixed,
 // about a third fewer instructions.
-#define VARNEL_SHUFFLES [[gnu::target("ssse3,sse4.1")]]
-
-inline bool has_shuffles() {
-  static const bool yes = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
-  return yes;
-}
 
 // What the shuffles read of one text, before anything is decided: `bad` is
 // not all zero where a byte or a field does not fit its place, `apart` is

@@ -142,7 +142,7 @@ template <class Offset, class General>
 bool offset_rows(const Offset* off, const char* data, size_t& row, size_t& i, size_t stop, int64_t* values,
                  const tz::WallIndex& wall, const General& general) {
   bool taken;
-  const bool go_on = parse_detail::has_shuffles()
+  const bool go_on = has_shuffles()
                          ? rows_by_shape<true>(off, data, row, i, stop, values, wall, general, &taken)
                          : rows_by_shape<false>(off, data, row, i, stop, values, wall, general, &taken);
   if (taken) return go_on;

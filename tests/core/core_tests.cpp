@@ -382,7 +382,7 @@ void test_fixed_shapes() {
     const std::string s = texts.make(shape, 0, 10000, &changes, &sep);
     int64_t fast = 0, words = 0, shuffled = 0;
     const auto got = read_fixed_any(s, fast);
-    if (parse_detail::has_shuffles()) {
+    if (has_shuffles()) {
       const auto by_shuffles = read_shuffled_any(s, shuffled);
       CHECK(by_shuffles == got && (got == parse_detail::Shape::kOther || shuffled == fast),
             "\"%s\": shuffles %d %" PRId64 ", vectors %d %" PRId64, s.c_str(), static_cast<int>(by_shuffles), shuffled,
@@ -422,7 +422,7 @@ VARNEL_SHUFFLES bool read_four_any(const std::string& four, int64_t* values) {
 }
 
 void test_fixed_fours() {
-  if (!parse_detail::has_shuffles()) return;
+  if (!has_shuffles()) return;
   ShapeTexts texts;
   long together = 0;
   for (int round = 0; round < 1000000; ++round) {
