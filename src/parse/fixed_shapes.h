@@ -179,11 +179,13 @@ inline constexpr auto kApartBytes = [] {
   struct Table {
     uint8_t of[256];
   } t{};
-  t.of['T'] = kNaiveSeparator | kSeparator;
-  t.of[' '] = kNaiveSeparator | kSeparator;
-  t.of['t'] = kSeparator;
-  t.of['+'] = t.of['-'] = kSign;
-  t.of['Z'] = t.of['z'] = kZulu;
+  const auto mark = [&t](const char* bytes, uint8_t as) {
+    for (; *bytes != 0; ++bytes) t.of[static_cast<unsigned char>(*bytes)] = as;
+  };
+  mark("T ", kNaiveSeparator | kSeparator);
+  mark("t", kSeparator);
+  mark("+-", kSign);
+  mark("Zz", kZulu);
   return t;
 }();
 
