@@ -16,8 +16,8 @@
 // vectors there is no fixed reader, and every text takes the general path.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "calendar/civil.h"
