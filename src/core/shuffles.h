@@ -5,7 +5,7 @@
 #pragma once
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
-#define VARNEL_HAS_SHUFFLE_CODE 1
+#define VARNEL_X86_VECTORS 1  // the vector code of the library compiles here
 #define VARNEL_SHUFFLES [[gnu::target("ssse3,sse4.1")]]
 
 #include <emmintrin.h>

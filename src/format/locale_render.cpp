@@ -328,45 +328,36 @@ void LocalePattern::add_to_template(LocaleToken kind, std::string_view literal) 
   }
 }
 
-// Where each digit pair goes among the two vectors of render_template_shuffled:
-// the first holds eight pairs, the second the other two.
-namespace {
-struct PairLane {
-  uint8_t vector, lane;
-};
-constexpr PairLane kPairLanes[] = {
-    {0, 0},  // year / 100
-    {0, 1},  // year % 100
-    {0, 2},  // month
-    {0, 3},  // day
-    {0, 4},  // hour
-    {1, 0},  // hour on a 12-hour clock
-    {0, 5},  // minute
-    {0, 6},  // second
-    {0, 7},  // millisecond / 10
-    {1, 1},  // millisecond % 100
-};
-}  // namespace
+LocalePattern::PairValues LocalePattern::pair_values(const LocaleFields& f) {
+  const unsigned year = static_cast<unsigned>(f.year), ms = static_cast<unsigned>(f.ms);
+  const int hour12 = f.hour % 12 == 0 ? 12 : f.hour % 12;
+  return {{static_cast<uint16_t>(year / 100), static_cast<uint16_t>(year % 100), static_cast<uint16_t>(f.month),
+           static_cast<uint16_t>(f.day), static_cast<uint16_t>(f.hour), static_cast<uint16_t>(hour12),
+           static_cast<uint16_t>(f.minute), static_cast<uint16_t>(f.second), static_cast<uint16_t>(ms / 10),
+           static_cast<uint16_t>(ms % 100)}};
+}
 
 void LocalePattern::prepare_shuffles() {
-#if defined(VARNEL_HAS_SHUFFLE_CODE)
+#if defined(VARNEL_X86_VECTORS)
   if (!digits_only_ || template_size_ > kShuffledTemplate || !has_shuffles()) return;
   std::memset(from_first_, 0x80, sizeof from_first_);
   std::memset(from_second_, 0x80, sizeof from_second_);
   // In the order render_template writes them, a later pair over an earlier one.
+  // Sources 0-7 are the first vector's lanes, 8 and 9 the second's.
   for (size_t k = 0; k < slot_count_; ++k) {
-    const PairLane where = kPairLanes[slots_[k].source];
+    const size_t source = slots_[k].source, lane = source % 8;
+    uint8_t* const from = source < 8 ? from_first_ : from_second_;
+    uint8_t* const other = source < 8 ? from_second_ : from_first_;
     for (size_t c = 0; c < 2; ++c) {
-      const size_t at = slots_[k].at + c;
-      (where.vector == 0 ? from_first_ : from_second_)[at] = static_cast<uint8_t>(2 * where.lane + c);
-      (where.vector == 0 ? from_second_ : from_first_)[at] = 0x80;
+      from[slots_[k].at + c] = static_cast<uint8_t>(2 * lane + c);
+      other[slots_[k].at + c] = 0x80;
     }
   }
   by_shuffles_ = true;
 #endif
 }
 
-#if defined(VARNEL_HAS_SHUFFLE_CODE)
+#if defined(VARNEL_X86_VECTORS)
 namespace {
 // Sixteen-bit numbers of 0-99 as their two ASCII digits, tens first.
 VARNEL_SHUFFLES [[gnu::always_inline]] inline __m128i digit_pairs(__m128i v) {
@@ -377,14 +368,10 @@ VARNEL_SHUFFLES [[gnu::always_inline]] inline __m128i digit_pairs(__m128i v) {
 }  // namespace
 
 VARNEL_SHUFFLES size_t LocalePattern::render_template_shuffled(const LocaleFields& f, char* out) const {
-  const unsigned year = static_cast<unsigned>(f.year), ms = static_cast<unsigned>(f.ms);
-  const int hour12 = f.hour % 12 == 0 ? 12 : f.hour % 12;
-  const __m128i first = digit_pairs(_mm_setr_epi16(
-      static_cast<int16_t>(year / 100), static_cast<int16_t>(year % 100), static_cast<int16_t>(f.month),
-      static_cast<int16_t>(f.day), static_cast<int16_t>(f.hour), static_cast<int16_t>(f.minute),
-      static_cast<int16_t>(f.second), static_cast<int16_t>(ms / 10)));
-  const __m128i second =
-      digit_pairs(_mm_setr_epi16(static_cast<int16_t>(hour12), static_cast<int16_t>(ms % 100), 0, 0, 0, 0, 0, 0));
+  const PairValues p = pair_values(f);
+  const __m128i first =
+      digit_pairs(_mm_setr_epi16(p.of[0], p.of[1], p.of[2], p.of[3], p.of[4], p.of[5], p.of[6], p.of[7]));
+  const __m128i second = digit_pairs(_mm_setr_epi16(p.of[8], p.of[9], 0, 0, 0, 0, 0, 0));
   for (size_t at = 0; at < kShuffledTemplate; at += 16) {
     const auto at_of = [at](const auto& bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
     const __m128i digits =
@@ -400,16 +387,9 @@ size_t LocalePattern::render_template_shuffled(const LocaleFields& f, char* out)
 #endif
 
 size_t LocalePattern::render_template(const LocaleFields& f, char* out) const {
-  const unsigned year = static_cast<unsigned>(f.year);
-  const int hour12 = f.hour % 12 == 0 ? 12 : f.hour % 12;
-  const uint8_t digits[] = {
-      static_cast<uint8_t>(year / 100), static_cast<uint8_t>(year % 100), static_cast<uint8_t>(f.month),
-      static_cast<uint8_t>(f.day),      static_cast<uint8_t>(f.hour),     static_cast<uint8_t>(hour12),
-      static_cast<uint8_t>(f.minute),   static_cast<uint8_t>(f.second),   static_cast<uint8_t>(f.ms / 10),
-      static_cast<uint8_t>(f.ms % 100),
-  };
+  const PairValues p = pair_values(f);
   std::memcpy(out, template_, kMaxTemplate);  // the room the constructor asked for
-  for (size_t k = 0; k < slot_count_; ++k) put_two_digits(out + slots_[k].at, digits[slots_[k].source]);
+  for (size_t k = 0; k < slot_count_; ++k) put_two_digits(out + slots_[k].at, p.of[slots_[k].source]);
   return template_size_;
 }
 

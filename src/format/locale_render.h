@@ -126,12 +126,18 @@ class LocalePattern {
 
   // The same by vectors where the processor has the byte shuffles and the
   // template is at most 32 bytes: the digit pairs are made in two vectors
-  // at once, and each output byte is taken from one of them by a shuffle
-  // (0x80 in both masks: the template's own byte).
+  // at once (sources 0-7 and 8-9), and each output byte is taken from one of
+  // them by a shuffle (0x80 in both masks: the template's own byte).
   static constexpr size_t kShuffledTemplate = 32;
   bool by_shuffles_ = false;
   uint8_t from_first_[kShuffledTemplate] = {};
   uint8_t from_second_[kShuffledTemplate] = {};
+
+  // The two-digit numbers of a reading, by DigitSource.
+  struct PairValues {
+    uint16_t of[10];
+  };
+  static PairValues pair_values(const LocaleFields& f);
 
   void add_to_template(LocaleToken kind, std::string_view literal);
   void prepare_shuffles();

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "calendar/civil.h"
 #include "core/shuffles.h"
@@ -70,12 +71,6 @@ inline constexpr auto kMonths = [] {
 }
 }  // namespace fixed
 
-[[gnu::always_inline]] inline int64_t fixed_month_start(unsigned year, unsigned month) {
-  const unsigned k = year - fixed::kTableFirstYear;
-  if (k < fixed::kTableYears) [[likely]] return fixed::month_entry(k, month) >> 5;
-  return month_start_days(year, static_cast<int>(month));
-}
-
 // Day count of the date, or false when the day (1-31) is past the end of its month (1-12).
 [[gnu::always_inline]] inline bool fixed_days(unsigned year, unsigned month, unsigned day, int64_t* days) {
   const unsigned k = year - fixed::kTableFirstYear;
@@ -88,16 +83,14 @@ inline constexpr auto kMonths = [] {
   return day_fits(year, month, day);
 }
 
-// Seconds since 1970 of the fields of "YYYY-MM-DD?HH:MM:SS", each in its
-// range and the day within its month. Second 60 is second 59 plus one second:
-// the sum gives the following second.
-[[gnu::always_inline]] inline int64_t head_seconds(unsigned year, unsigned month, unsigned day, unsigned hour,
-                                                   unsigned minute, unsigned second) {
-  return (fixed_month_start(year, month) + (day - 1)) * kSecondsPerDay +
-         static_cast<int64_t>(hour * 3600 + minute * 60 + second);
+// Seconds since 1970 of "YYYY-MM-DD?HH:MM:SS" from the date's day count
+// (fixed_days) and the clock's fields, each in its range. Second 60 is second
+// 59 plus one second: the sum gives the following second.
+[[gnu::always_inline]] inline int64_t head_seconds(int64_t days, unsigned hour, unsigned minute, unsigned second) {
+  return days * kSecondsPerDay + static_cast<int64_t>(hour * 3600 + minute * 60 + second);
 }
 
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
+#if defined(VARNEL_X86_VECTORS)
 #define VARNEL_FIXED_SHAPES 1
 
 namespace fixed {
@@ -157,6 +150,21 @@ inline __m128i pairs(__m128i digits) {
 
 inline uint64_t low_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(v)); }
 inline uint64_t high_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
+
+// fn(std::integral_constant<size_t, N>{}) for a length n that is one of the
+// six shapes' N; `otherwise` for any other length.
+template <class R, class Fn>
+R by_width(size_t n, R otherwise, Fn&& fn) {
+  switch (n) {
+    case 19: return fn(std::integral_constant<size_t, 19>{});
+    case 20: return fn(std::integral_constant<size_t, 20>{});
+    case 23: return fn(std::integral_constant<size_t, 23>{});
+    case 24: return fn(std::integral_constant<size_t, 24>{});
+    case 25: return fn(std::integral_constant<size_t, 25>{});
+    case 29: return fn(std::integral_constant<size_t, 29>{});
+    default: return otherwise;
+  }
+}
 
 // The lanes of the shape N bytes long.
 template <size_t N>
@@ -235,8 +243,7 @@ template <size_t N>
   const unsigned year = byte_at(a0, 0) * 100 + byte_at(a0, 2), month = byte_at(a0, 5), day = byte_at(a1, 0);
   int64_t days;
   if (!fixed_days(year, month, day, &days)) return Shape::kOther;
-  const int64_t secs =
-      days * kSecondsPerDay + static_cast<int64_t>(byte_at(a1, 3) * 3600 + byte_at(a1, 6) * 60 + pair_b(17));
+  const int64_t secs = head_seconds(days, byte_at(a1, 3), byte_at(a1, 6), pair_b(17));
   int64_t ms = 0;
   if constexpr (kMilli) {
     constexpr size_t third = 22 - b;  // the millisecond's last digit, in the second vector

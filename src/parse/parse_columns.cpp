@@ -1,6 +1,6 @@
 #include "parse/parse_columns.h"
 
-#include <type_traits>
+#include <optional>
 
 #include "parse/fixed_shapes.h"
 #include "parse/parse_input.h"
@@ -29,7 +29,6 @@ template <size_t N>
 struct PlainReader {
   static constexpr bool kByFours = false;
   [[gnu::always_inline]] static Shape read(const char* p, int64_t& v) { return parse_detail::read_fixed<N>(p, v); }
-  static bool read_four(const char*, int64_t*) { return false; }
 };
 template <size_t N>
 struct ShuffleReader {
@@ -116,36 +115,26 @@ VARNEL_SHUFFLES [[gnu::flatten]] bool shuffled_rows(const Offset* off, const cha
   return rows_of_shape<N, ShuffleReader<N>>(off, data, row, i, stop, values, wall, general);
 }
 
-// The rows of the piece's shape by the reader the processor allows; false
-// in *taken when the first row has none of the fixed shapes.
+// The rows of the piece's shape by the reader the processor allows, or
+// nothing when the first row has none of the fixed shapes.
 template <bool kShuffled, class Offset, class General>
-bool rows_by_shape(const Offset* off, const char* data, size_t& row, size_t& i, size_t stop, int64_t* values,
-                   const tz::WallIndex& wall, const General& general, bool* taken) {
-  const auto shape = [&](auto width) {
-    constexpr size_t N = decltype(width)::value;
-    if constexpr (kShuffled) return shuffled_rows<N>(off, data, row, i, stop, values, wall, general);
-    else return fixed_rows<N>(off, data, row, i, stop, values, wall, general);
-  };
-  *taken = true;
-  switch (off[i + 1] - off[i]) {
-    case 19: return shape(std::integral_constant<size_t, 19>{});
-    case 20: return shape(std::integral_constant<size_t, 20>{});
-    case 23: return shape(std::integral_constant<size_t, 23>{});
-    case 24: return shape(std::integral_constant<size_t, 24>{});
-    case 25: return shape(std::integral_constant<size_t, 25>{});
-    case 29: return shape(std::integral_constant<size_t, 29>{});
-    default: *taken = false; return true;
-  }
+std::optional<bool> rows_by_shape(const Offset* off, const char* data, size_t& row, size_t& i, size_t stop,
+                                  int64_t* values, const tz::WallIndex& wall, const General& general) {
+  return parse_detail::fixed::by_width(
+      static_cast<size_t>(off[i + 1] - off[i]), std::optional<bool>{}, [&](auto width) -> std::optional<bool> {
+        constexpr size_t N = decltype(width)::value;
+        if constexpr (kShuffled) return shuffled_rows<N>(off, data, row, i, stop, values, wall, general);
+        else return fixed_rows<N>(off, data, row, i, stop, values, wall, general);
+      });
 }
 
 template <class Offset, class General>
 bool offset_rows(const Offset* off, const char* data, size_t& row, size_t& i, size_t stop, int64_t* values,
                  const tz::WallIndex& wall, const General& general) {
-  bool taken;
-  const bool go_on = has_shuffles()
-                         ? rows_by_shape<true>(off, data, row, i, stop, values, wall, general, &taken)
-                         : rows_by_shape<false>(off, data, row, i, stop, values, wall, general, &taken);
-  if (taken) return go_on;
+  const std::optional<bool> go_on = has_shuffles()
+                                        ? rows_by_shape<true>(off, data, row, i, stop, values, wall, general)
+                                        : rows_by_shape<false>(off, data, row, i, stop, values, wall, general);
+  if (go_on) return *go_on;
   for (; row < stop; ++row, ++i)
     if (!general(row, std::string_view(data + off[i], static_cast<size_t>(off[i + 1] - off[i])))) return false;
   return true;

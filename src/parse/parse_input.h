@@ -94,8 +94,9 @@ inline uint64_t pairs(uint64_t x) {
        ((pc + (uint64_t{128 - 61} << 48)) & kTop6)) != 0)
     return Shape::kBadHead;
   const unsigned year = byte_at(pa, 0) * 100 + byte_at(pa, 2), month = byte_at(pa, 5), day = byte_at(pb, 0);
-  if (!day_fits(year, month, day)) return Shape::kBadHead;
-  const int64_t secs = head_seconds(year, month, day, byte_at(pb, 3), byte_at(pb, 6), byte_at(pc, 6));
+  int64_t days;
+  if (!fixed_days(year, month, day, &days)) return Shape::kBadHead;
+  const int64_t secs = head_seconds(days, byte_at(pb, 3), byte_at(pb, 6), byte_at(pc, 6));
   value = secs;
 
   // The offset: "Z", "+HH:MM" or "-HH:MM" at the end.

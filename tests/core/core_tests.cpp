@@ -294,13 +294,12 @@ void test_resolver_in_every_gap() {
 
 // ---------------------------------------------------------------- ISO text
 
-// The month starts and day counts of the fixed-width readers, table and
-// arithmetic, against the calendar; days 29-31 past a month's end refused.
-void test_fixed_month_starts() {
+// The day counts of the fixed-width readers (month starts and lengths from
+// the table, or the calendar's arithmetic) against the calendar for every
+// day of years 0-9999; days 29-31 past a month's end refused.
+void test_fixed_day_counts() {
   for (unsigned year = 0; year <= 9999; ++year)
     for (unsigned month = 1; month <= 12; ++month) {
-      CHECK(parse_detail::fixed_month_start(year, month) == days_from_civil(year, static_cast<int>(month), 1),
-            "month start %u-%u", year, month);
       for (unsigned day = 1; day <= 31; ++day) {
         int64_t days = 0;
         const bool fits = parse_detail::fixed_days(year, month, day, &days);
@@ -319,30 +318,21 @@ void test_fixed_month_starts() {
 // the vectors decide, the words decide the same way with the same value; on
 // well-formed texts the vectors always decide.
 parse_detail::Shape read_fixed_any(const std::string& s, int64_t& value) {
-  using parse_detail::read_fixed;
-  switch (s.size()) {
-    case 19: return read_fixed<19>(s.data(), value);
-    case 20: return read_fixed<20>(s.data(), value);
-    case 23: return read_fixed<23>(s.data(), value);
-    case 24: return read_fixed<24>(s.data(), value);
-    case 25: return read_fixed<25>(s.data(), value);
-    case 29: return read_fixed<29>(s.data(), value);
-    default: return parse_detail::Shape::kOther;
-  }
+  return parse_detail::fixed::by_width(s.size(), parse_detail::Shape::kOther, [&](auto width) {
+    return parse_detail::read_fixed<decltype(width)::value>(s.data(), value);
+  });
 }
 
 // The same through the shuffles (on a processor that has them).
-VARNEL_SHUFFLES parse_detail::Shape read_shuffled_any(const std::string& s, int64_t& value) {
-  using parse_detail::read_fixed_shuffled;
-  switch (s.size()) {
-    case 19: return read_fixed_shuffled<19>(s.data(), value);
-    case 20: return read_fixed_shuffled<20>(s.data(), value);
-    case 23: return read_fixed_shuffled<23>(s.data(), value);
-    case 24: return read_fixed_shuffled<24>(s.data(), value);
-    case 25: return read_fixed_shuffled<25>(s.data(), value);
-    case 29: return read_fixed_shuffled<29>(s.data(), value);
-    default: return parse_detail::Shape::kOther;
-  }
+template <size_t N>
+VARNEL_SHUFFLES parse_detail::Shape read_shuffled_of(const char* p, int64_t& value) {
+  return parse_detail::read_fixed_shuffled<N>(p, value);
+}
+
+parse_detail::Shape read_shuffled_any(const std::string& s, int64_t& value) {
+  return parse_detail::fixed::by_width(s.size(), parse_detail::Shape::kOther, [&](auto width) {
+    return read_shuffled_of<decltype(width)::value>(s.data(), value);
+  });
 }
 
 // A text of one of the six shapes (0-5: 19, 23, 20, 24, 25 and 29 bytes),
@@ -410,15 +400,10 @@ VARNEL_SHUFFLES bool read_four_of(const char* p, int64_t* values) {
   return parse_detail::read_four_shuffled<N>(p, values);
 }
 
-VARNEL_SHUFFLES bool read_four_any(const std::string& four, int64_t* values) {
-  switch (four.size() / 4) {
-    case 19: return read_four_of<19>(four.data(), values);
-    case 20: return read_four_of<20>(four.data(), values);
-    case 23: return read_four_of<23>(four.data(), values);
-    case 24: return read_four_of<24>(four.data(), values);
-    case 25: return read_four_of<25>(four.data(), values);
-    default: return read_four_of<29>(four.data(), values);
-  }
+bool read_four_any(const std::string& four, int64_t* values) {
+  return parse_detail::fixed::by_width(four.size() / 4, false, [&](auto width) {
+    return read_four_of<decltype(width)::value>(four.data(), values);
+  });
 }
 
 void test_fixed_fours() {
@@ -465,7 +450,7 @@ int main() {
   test_fixed_shapes();
   test_fixed_fours();
 #endif
-  test_fixed_month_starts();
+  test_fixed_day_counts();
   std::printf("core tests: %ld checks, %d failures\n", checks, failures);
   return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
