@@ -125,15 +125,15 @@ template <class T, class R>
   return stop_at(job, out, o, row, r.error());
 }
 
-// The milliseconds of a valid time row, checked as from_unix_ms checks them:
-// false when it refuses the row (why_not() then gives its error, built only
-// on that cold path).
-[[gnu::always_inline]] inline bool time_in_range(const IntChunk& c, size_t i, int64_t* ms) {
-  return scale_to_ms(c.raw(i), c.scale, ms) && ms_in_range(*ms);
+// The milliseconds of a valid time row of raw value `v`, checked as
+// from_unix_ms checks them: false when it refuses the row (why_not() then
+// gives its error, built only on that cold path).
+[[gnu::always_inline]] inline bool time_in_range(const IntChunk& c, int64_t v, int64_t* ms) {
+  return scale_to_ms(v, c.scale, ms) && ms_in_range(*ms);
 }
-[[gnu::noinline]] inline TimeError why_not(const IntChunk& c, size_t i) {
+[[gnu::noinline]] inline TimeError why_not(const IntChunk& c, int64_t v) {
   int64_t ms;
-  if (!scale_to_ms(c.raw(i), c.scale, &ms)) return TimeError::overflow();
+  if (!scale_to_ms(v, c.scale, &ms)) return TimeError::overflow();
   return TimeError::invalid_timestamp(ms);
 }
 
@@ -167,16 +167,17 @@ ColumnOutcome map_times(const Job& job, const IntInput& times, ColumnKind kind, 
     // One loop for chunks whose every row is valid, one for the others.
     const auto piece = [&](const IntChunk& c, size_t& row, size_t& i, size_t stop, auto plain) {
       for (; row < stop; ++row, ++i) {
+        const int64_t v = c.raw(i);
         if constexpr (!decltype(plain)::value) {
-          if (!c.valid(i)) {
+          if (!c.valid(i, v)) {
             out.put_null(row);
             continue;
           }
         }
         int64_t ms;
-        if (detail::time_in_range(c, i, &ms)) [[likely]] {
+        if (detail::time_in_range(c, v, &ms)) [[likely]] {
           if (detail::settle(job, out, o, row, row_fn(ms))) return false;
-        } else if (detail::stop_at(job, out, o, row, detail::why_not(c, i))) {
+        } else if (detail::stop_at(job, out, o, row, detail::why_not(c, v))) {
           return false;
         }
       }
@@ -186,6 +187,10 @@ ColumnOutcome map_times(const Job& job, const IntInput& times, ColumnKind kind, 
       size_t k, i;
       const size_t stop = detail::piece_end(times, row, end, &k, &i);
       const IntChunk& c = times.chunks[k];
+      if (c.data == nullptr) {  // Arrow's null type
+        for (; row < stop; ++row, ++i) out.put_null(row);
+        continue;
+      }
       if (!(c.plain() ? piece(c, row, i, stop, std::true_type{}) : piece(c, row, i, stop, std::false_type{})))
         return false;
     }
@@ -209,15 +214,16 @@ ColumnOutcome map_times_with(const Job& job, const IntInput& times, const IntInp
       const IntChunk& a = times.chunks[ka];
       const IntChunk& b = others.chunks[kb];
       for (; row < stop; ++row, ++ia, ++ib) {
-        if (!a.valid(ia) || !b.valid(ib)) {
+        const int64_t va = a.data != nullptr ? a.raw(ia) : 0, vb = b.data != nullptr ? b.raw(ib) : 0;
+        if (a.data == nullptr || b.data == nullptr || !a.valid(ia, va) || !b.valid(ib, vb)) {
           out.put_null(row);
           continue;
         }
-        int64_t ms, other = b.raw(ib);
-        const bool a_ok = detail::time_in_range(a, ia, &ms);
-        if (a_ok && (!others_are_times || detail::time_in_range(b, ib, &other))) {
+        int64_t ms, other = vb;
+        const bool a_ok = detail::time_in_range(a, va, &ms);
+        if (a_ok && (!others_are_times || detail::time_in_range(b, vb, &other))) {
           if (detail::settle(job, out, o, row, row_fn(ms, other))) return false;
-        } else if (detail::stop_at(job, out, o, row, a_ok ? detail::why_not(b, ib) : detail::why_not(a, ia))) {
+        } else if (detail::stop_at(job, out, o, row, a_ok ? detail::why_not(b, vb) : detail::why_not(a, va))) {
           return false;
         }
       }

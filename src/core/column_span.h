@@ -15,6 +15,7 @@
 //   NumPy NaT (INT64_MIN)           -> null
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,24 +55,33 @@ struct TimeScale {
   int64_t div = 1;
 };
 
-// One chunk of a 64-bit integer column (times or amounts).
+// One chunk of a 64-bit integer column (times or amounts). Rows are loaded
+// with memcpy, so that a buffer need not be aligned (a NumPy view from
+// frombuffer(..., offset=1), an Arrow buffer sliced by one byte).
 struct IntChunk {
-  const int64_t* values = nullptr;  // nullptr: every row is null (Arrow's null type)
-  ptrdiff_t stride = 1;             // in elements (0 for a broadcast NumPy array)
+  const char* data = nullptr;  // row 0; nullptr: every row is null (Arrow's null type)
+  ptrdiff_t stride = 8;        // bytes from row to row (0 for a broadcast NumPy array)
   const uint8_t* validity = nullptr;
   int64_t validity_offset = 0;
   size_t length = 0;
   TimeScale scale{};
   bool nat_is_null = false;  // NumPy datetime64: INT64_MIN is NaT
 
-  bool valid(size_t i) const {
-    if (values == nullptr) return false;
+  // Whether row i holds a value, its bits `v` read once by raw(i) (a buffer
+  // that another thread writes is read once per row, so that the row is
+  // judged and used as the same value).
+  bool valid(size_t i, int64_t v) const {
     if (validity != nullptr && !bit_is_set(validity, validity_offset + static_cast<int64_t>(i))) return false;
-    return !nat_is_null || raw(i) != INT64_MIN;
+    return !nat_is_null || v != INT64_MIN;
   }
-  int64_t raw(size_t i) const { return values[static_cast<ptrdiff_t>(i) * stride]; }
+  bool valid(size_t i) const { return data != nullptr && valid(i, raw(i)); }
+  int64_t raw(size_t i) const {
+    int64_t v;
+    std::memcpy(&v, data + static_cast<ptrdiff_t>(i) * stride, sizeof v);
+    return v;
+  }
   // Every row valid: no bitmap, no NaT, not the null type.
-  bool plain() const { return values != nullptr && validity == nullptr && !nat_is_null; }
+  bool plain() const { return data != nullptr && validity == nullptr && !nat_is_null; }
 };
 
 struct IntInput {
@@ -105,17 +115,44 @@ enum class TextLayout : uint8_t {
   Fixed,      // NumPy 'S': `width` bytes per row, trailing NUL bytes not part of the text
 };
 
+// Whether a 16-byte Arrow string view names bytes that exist: a size that is
+// not negative, and past the 12 bytes kept inline, a data buffer among the
+// `count` there are and a range inside that buffer's stated size.
+inline bool view_fits(const char* view, const int64_t* buffer_sizes, size_t count) {
+  int32_t size, buffer, start;
+  std::memcpy(&size, view, 4);
+  if (size <= 12) return size >= 0;
+  std::memcpy(&buffer, view + 8, 4);
+  std::memcpy(&start, view + 12, 4);
+  return buffer >= 0 && static_cast<size_t>(buffer) < count && start >= 0 &&
+         int64_t{start} + size <= buffer_sizes[buffer];
+}
+
 // One chunk of a text column, UTF-8 in every layout.
+//
+// Offsets and views are often another library's memory, checked when the
+// chunk was made (monotonic offsets; views inside their buffers). A row's
+// offsets or view are read once more here, into locals, and must still name
+// bytes that were checked: offsets within [first, last], a view inside its
+// buffer. A row that does not (its buffer was changed underfoot, which the
+// Arrow interface forbids but a NumPy view of the same memory allows) reads
+// as empty and sets `*torn`, and the call fails instead of reading outside
+// the buffer.
 struct TextChunk {
   TextLayout layout = TextLayout::Offsets64;
   const void* offsets = nullptr;    // int32 / int64 offsets, or the views; nullptr: every row null
   const char* data = nullptr;       // Offsets*, Fixed
   const char* const* buffers = nullptr;  // Views: the variadic data buffers
+  const int64_t* buffer_sizes = nullptr; // Views: their sizes in bytes
+  size_t buffer_count = 0;               // Views: how many there are
   int64_t offset = 0;               // Arrow's array offset, applied to offsets/views and validity
   const uint8_t* validity = nullptr;
   size_t length = 0;
   size_t width = 0;                 // Fixed: bytes per row
   ptrdiff_t stride = 0;             // Fixed: bytes from row to row
+  int64_t first = 0;                // Offsets*: the bytes the rows may name, [first, last)
+  int64_t last = INT64_MAX;
+  std::atomic<bool>* torn = nullptr;  // set when a row names bytes outside what was checked
 
   bool valid(size_t i) const {
     if (offsets == nullptr && data == nullptr) return false;
@@ -126,17 +163,19 @@ struct TextChunk {
   template <TextLayout L>
   std::string_view at(size_t i) const {
     const int64_t k = offset + static_cast<int64_t>(i);
-    if constexpr (L == TextLayout::Offsets32) {
-      const int32_t* o = static_cast<const int32_t*>(offsets);
-      return {data + o[k], static_cast<size_t>(o[k + 1] - o[k])};
-    } else if constexpr (L == TextLayout::Offsets64) {
-      const int64_t* o = static_cast<const int64_t*>(offsets);
-      return {data + o[k], static_cast<size_t>(o[k + 1] - o[k])};
+    if constexpr (L == TextLayout::Offsets32 || L == TextLayout::Offsets64) {
+      using Offset = std::conditional_t<L == TextLayout::Offsets32, int32_t, int64_t>;
+      const Offset* o = static_cast<const Offset*>(offsets);
+      const int64_t a = o[k], b = o[k + 1];
+      if (a < first || b < a || b > last) [[unlikely]] return tear();
+      return {data + a, static_cast<size_t>(b - a)};
     } else if constexpr (L == TextLayout::Views) {
-      const char* view = static_cast<const char*>(offsets) + 16 * k;
+      char view[16];
+      std::memcpy(view, static_cast<const char*>(offsets) + 16 * k, 16);
+      if (!view_fits(view, buffer_sizes, buffer_count)) [[unlikely]] return tear();
       int32_t size;
       std::memcpy(&size, view, 4);
-      if (size <= 12) return {view + 4, static_cast<size_t>(size)};
+      if (size <= 12) return {static_cast<const char*>(offsets) + 16 * k + 4, static_cast<size_t>(size)};
       int32_t buffer, start;
       std::memcpy(&buffer, view + 8, 4);
       std::memcpy(&start, view + 12, 4);
@@ -159,6 +198,12 @@ struct TextChunk {
       case TextLayout::Fixed: break;
     }
     return fn(std::integral_constant<TextLayout, TextLayout::Fixed>{});
+  }
+
+ private:
+  [[gnu::noinline, gnu::cold]] std::string_view tear() const {
+    if (torn != nullptr) torn->store(true, std::memory_order_relaxed);
+    return {};
   }
 };
 

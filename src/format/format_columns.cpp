@@ -12,21 +12,10 @@
 namespace varnel::col {
 namespace {
 
-// Whether every valid time of the column reads, in any zone, as a local date
-// of a year in 0..9999: zone offsets stay within a day, so a day's margin at
-// either end suffices.
-bool years_within_four_digits(const IntInput& times) {
-  constexpr int64_t kLow = days_from_civil(0, 1, 2) * kMsPerDay;
-  constexpr int64_t kHigh = days_from_civil(9999, 12, 31) * kMsPerDay - 1;
-  for (const IntChunk& c : times.chunks) {
-    for (size_t i = 0; i < c.length; ++i) {
-      if (!c.valid(i)) continue;
-      int64_t ms;
-      if (!scale_to_ms(c.raw(i), c.scale, &ms) || ms < kLow || ms > kHigh) return false;
-    }
-  }
-  return true;
-}
+// Instants that read, in any zone, as a local date of a year in 0..9999:
+// zone offsets stay within a day, so a day's margin at either end suffices.
+constexpr int64_t kFourDigitLow = days_from_civil(0, 1, 2) * kMsPerDay;
+constexpr int64_t kFourDigitHigh = days_from_civil(9999, 12, 31) * kMsPerDay - 1;
 
 // A rendering held for build_text.
 struct HeldText {
@@ -56,11 +45,15 @@ namespace {
 
 // A column rendered by the locale token language, as format_batch renders a
 // value: the offset at the instant, the fields of the local clock (the date
-// of the last day read is kept), the pattern.
+// of the last day read is kept), the pattern. With `english` (a pattern of
+// format() that renders alike in both languages for years 0..9999), a time
+// outside those years is rendered by format() itself.
 ColumnOutcome locale_column(const Job& job, const IntInput& times, const LocalePattern& compiled, tz::ZoneId zone,
-                            const LocalePack& pack, bool four_digit_years) {
+                            const LocalePack& pack, std::string_view english) {
+  // A fixed-width pattern is written in one pass; a row of another width (a
+  // year past 9999) sends the column through measuring.
   size_t width = 0;
-  if (compiled.fixed_width() && four_digit_years) {
+  if (compiled.fixed_width()) {
     std::unique_ptr<char[]> sample(new char[compiled.max_output_bytes() + 1]);
     auto reading = local_reading(Time{0, zone});
     if (reading) width = compiled.render(locale_fields(*reading), pack, sample.get());
@@ -69,8 +62,15 @@ ColumnOutcome locale_column(const Job& job, const IntInput& times, const LocaleP
   const tz::InstantIndex* indexed = instant_index(index, zone, times.length());
   return build_text(job, times, width, [&] {
     return [&, reader = LocaleFieldReader(), cursor = tz::OffsetCursor(zone, indexed),
-            buffer = std::shared_ptr<char[]>(new char[compiled.max_output_bytes() + 1])](
-               int64_t ms) mutable -> Result<HeldText> {
+            buffer = std::shared_ptr<char[]>(new char[compiled.max_output_bytes() + 1]),
+            far = std::make_shared<InlineText>()](int64_t ms) mutable -> Result<HeldText> {
+      if (!english.empty() && (ms < kFourDigitLow || ms > kFourDigitHigh)) [[unlikely]] {
+        auto text = format_time(Time{ms, zone}, english);
+        if (!text) return text.error();
+        *far = std::move(*text);
+        const std::string_view v = far->view();
+        return HeldText{v.data(), v.size()};
+      }
       const auto n = render_count(ms, cursor, compiled, pack, reader, buffer.get());
       if (!n) return n.error();
       return HeldText{buffer.get(), *n};
@@ -106,18 +106,18 @@ bool same_in_both_languages(std::string_view pattern) {
 ColumnOutcome format_column(const Job& job, const IntInput& times, std::string_view pattern, tz::ZoneId zone) {
   // The common patterns ("YYYY-MM-DD HH:mm:ss") go through the locale
   // renderer, which keeps the date of the last day it read.
-  const bool four_digit_years = years_within_four_digits(times);
-  if (same_in_both_languages(pattern) && four_digit_years)
-    return locale_column(job, times, LocalePattern(pattern), zone, kLocalePacks[0], true);
+  if (same_in_both_languages(pattern))
+    return locale_column(job, times, LocalePattern(pattern), zone, kLocalePacks[0], pattern);
   // Every directive but the month and weekday names writes the same number of
-  // bytes for every year in 0..9999.
+  // bytes for every year in 0..9999; a row of another year has another width
+  // and sends the column through measuring.
   fmt::DirectiveList items;
   fmt::compile_pattern(pattern, items);  // checked with fmt::pattern_fault first
   bool fixed = true;
   for (const fmt::Item& it : items)
     fixed = fixed && it.d != fmt::Directive::MonthName && it.d != fmt::Directive::WeekdayName;
   size_t width = 0;
-  if (fixed && four_digit_years) {
+  if (fixed) {
     auto sample = format_time(Time{0, zone}, pattern);
     if (sample) width = sample->view().size();
   }
@@ -128,8 +128,7 @@ ColumnOutcome format_column(const Job& job, const IntInput& times, std::string_v
 
 ColumnOutcome format_locale_column(const Job& job, const IntInput& times, std::string_view pattern, tz::ZoneId zone,
                                    const LocalePack& pack) {
-  const LocalePattern compiled(pattern);
-  return locale_column(job, times, compiled, zone, pack, compiled.fixed_width() && years_within_four_digits(times));
+  return locale_column(job, times, LocalePattern(pattern), zone, pack, {});
 }
 
 }  // namespace varnel::col

@@ -37,16 +37,28 @@ struct ShuffleReader {
   VARNEL_SHUFFLES static bool read_four(const char* p, int64_t* v) { return parse_detail::read_four_shuffled<N>(p, v); }
 };
 
-// True when rows i to i + 3 are each `width` bytes long.
+// True when rows i to i + 3 are each `width` bytes long, the first starting at `a` (off[0], read once).
 template <class Offset>
-[[gnu::always_inline]] inline bool four_of_width(const Offset* off, Offset width) {
-  const Offset a = off[0];
+[[gnu::always_inline]] inline bool four_of_width(const Offset* off, Offset a, Offset width) {
   return ((off[1] - a - width) | (off[2] - a - 2 * width) | (off[3] - a - 3 * width) | (off[4] - a - 4 * width)) == 0;
 }
 
+// Row i of chunk `c` of offsets of type Offset, read through the chunk (its offsets checked again).
+template <class Offset>
+std::string_view row_text(const TextChunk& c, size_t i) {
+  if constexpr (sizeof(Offset) == 4) return c.template at<TextLayout::Offsets32>(i);
+  else return c.template at<TextLayout::Offsets64>(i);
+}
+
+// The offsets of chunk `c` read in place: `off` from the chunk's first row, and
+// every row's bytes found within [first, last] (the range its offsets were
+// checked against) before they are read; a row outside it goes through the
+// chunk's own reader, which reports it.
 template <size_t N, class Reader, class Offset, class General>
-inline bool rows_of_shape(const Offset* off, const char* data, size_t& row_ref, size_t& i_ref, size_t stop,
+inline bool rows_of_shape(const TextChunk& c, const Offset* off, size_t& row_ref, size_t& i_ref, size_t stop,
                           int64_t* values, const tz::WallIndex& wall, const General& general) {
+  const char* const data = c.data;
+  const int64_t first = c.first, last = c.last;
   constexpr bool kWallTime = N == 19 || N == 23;
   size_t row = row_ref, i = i_ref;  // in registers, handed back at the end
   // A wall-clock time of the zone to UTC where it is there once; false for the general way.
@@ -63,23 +75,23 @@ inline bool rows_of_shape(const Offset* off, const char* data, size_t& row_ref, 
     }
   };
   const auto one_row = [&](size_t r, size_t at) {
-    const Offset a = off[at];
-    const char* p = data + a;
-    const size_t n = static_cast<size_t>(off[at + 1] - a);
+    const int64_t a = off[at], b = off[at + 1];
     int64_t v;
-    if (n == N && Reader::read(p, v) != Shape::kOther && to_utc(v)) [[likely]] {
+    if (b - a == static_cast<int64_t>(N) && a >= first && b <= last && Reader::read(data + a, v) != Shape::kOther &&
+        to_utc(v)) [[likely]] {
       values[r] = v;
       return true;
     }
-    return general(r, std::string_view(p, n));
+    return general(r, row_text<Offset>(c, at));
   };
   if constexpr (Reader::kByFours) {
     // Four rows at a time while they come evenly spaced and read whole: one
     // test of their lengths and one branch on their texts.
     constexpr Offset kWidth = static_cast<Offset>(N);
     for (; row + 4 <= stop;) {
-      if (four_of_width(off + i, kWidth)) [[likely]] {
-        const char* p = data + off[i];
+      const Offset a = off[i];
+      if (four_of_width(off + i, a, kWidth) && a >= first && int64_t{a} + 4 * int64_t{kWidth} <= last) [[likely]] {
+        const char* p = data + a;
         __builtin_prefetch(p + 2048);  // hints a few rows ahead: the reader does not wait on memory
         __builtin_prefetch(p + 2048 + 64);
         // Straight into the slots: where the four are not read whole, each
@@ -104,39 +116,41 @@ inline bool rows_of_shape(const Offset* off, const char* data, size_t& row_ref, 
 }
 
 template <size_t N, class Offset, class General>
-[[gnu::flatten]] bool fixed_rows(const Offset* off, const char* data, size_t& row, size_t& i, size_t stop, int64_t* values,
-                const tz::WallIndex& wall, const General& general) {
-  return rows_of_shape<N, PlainReader<N>>(off, data, row, i, stop, values, wall, general);
+[[gnu::flatten]] bool fixed_rows(const TextChunk& c, const Offset* off, size_t& row, size_t& i, size_t stop,
+                                 int64_t* values, const tz::WallIndex& wall, const General& general) {
+  return rows_of_shape<N, PlainReader<N>>(c, off, row, i, stop, values, wall, general);
 }
 
 template <size_t N, class Offset, class General>
-VARNEL_SHUFFLES [[gnu::flatten]] bool shuffled_rows(const Offset* off, const char* data, size_t& row, size_t& i, size_t stop,
-                                   int64_t* values, const tz::WallIndex& wall, const General& general) {
-  return rows_of_shape<N, ShuffleReader<N>>(off, data, row, i, stop, values, wall, general);
+VARNEL_SHUFFLES [[gnu::flatten]] bool shuffled_rows(const TextChunk& c, const Offset* off, size_t& row, size_t& i,
+                                                    size_t stop, int64_t* values, const tz::WallIndex& wall,
+                                                    const General& general) {
+  return rows_of_shape<N, ShuffleReader<N>>(c, off, row, i, stop, values, wall, general);
 }
 
 // The rows of the piece's shape by the reader the processor allows, or
 // nothing when the first row has none of the fixed shapes.
 template <bool kShuffled, class Offset, class General>
-std::optional<bool> rows_by_shape(const Offset* off, const char* data, size_t& row, size_t& i, size_t stop,
+std::optional<bool> rows_by_shape(const TextChunk& c, const Offset* off, size_t& row, size_t& i, size_t stop,
                                   int64_t* values, const tz::WallIndex& wall, const General& general) {
   return parse_detail::fixed::by_width(
       static_cast<size_t>(off[i + 1] - off[i]), std::optional<bool>{}, [&](auto width) -> std::optional<bool> {
         constexpr size_t N = decltype(width)::value;
-        if constexpr (kShuffled) return shuffled_rows<N>(off, data, row, i, stop, values, wall, general);
-        else return fixed_rows<N>(off, data, row, i, stop, values, wall, general);
+        if constexpr (kShuffled) return shuffled_rows<N>(c, off, row, i, stop, values, wall, general);
+        else return fixed_rows<N>(c, off, row, i, stop, values, wall, general);
       });
 }
 
 template <class Offset, class General>
-bool offset_rows(const Offset* off, const char* data, size_t& row, size_t& i, size_t stop, int64_t* values,
-                 const tz::WallIndex& wall, const General& general) {
+bool offset_rows(const TextChunk& c, size_t& row, size_t& i, size_t stop, int64_t* values, const tz::WallIndex& wall,
+                 const General& general) {
+  const Offset* off = static_cast<const Offset*>(c.offsets) + c.offset;
   const std::optional<bool> go_on = has_shuffles()
-                                        ? rows_by_shape<true>(off, data, row, i, stop, values, wall, general)
-                                        : rows_by_shape<false>(off, data, row, i, stop, values, wall, general);
+                                        ? rows_by_shape<true>(c, off, row, i, stop, values, wall, general)
+                                        : rows_by_shape<false>(c, off, row, i, stop, values, wall, general);
   if (go_on) return *go_on;
   for (; row < stop; ++row, ++i)
-    if (!general(row, std::string_view(data + off[i], static_cast<size_t>(off[i + 1] - off[i])))) return false;
+    if (!general(row, row_text<Offset>(c, i))) return false;
   return true;
 }
 #endif
@@ -162,11 +176,9 @@ ColumnOutcome parse_column(const Job& job, const TextInput& texts, tz::ZoneId zo
       const bool no_nulls = c.validity == nullptr && c.offsets != nullptr;
       bool go_on;
       if (no_nulls && c.layout == TextLayout::Offsets32) {
-        go_on = offset_rows(static_cast<const int32_t*>(c.offsets) + c.offset, c.data, row, i, stop, out.values,
-                            wall, general);
+        go_on = offset_rows<int32_t>(c, row, i, stop, out.values, wall, general);
       } else if (no_nulls && c.layout == TextLayout::Offsets64) {
-        go_on = offset_rows(static_cast<const int64_t*>(c.offsets) + c.offset, c.data, row, i, stop, out.values,
-                            wall, general);
+        go_on = offset_rows<int64_t>(c, row, i, stop, out.values, wall, general);
       } else {
         go_on = c.with_layout([&](auto layout) {
           constexpr TextLayout L = decltype(layout)::value;

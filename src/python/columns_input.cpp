@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "python/arrow_import.h"
 #include "python/binding.h"
 #include "python/column_type.h"
 #include "text/ucs4.h"
@@ -17,9 +18,15 @@ using col::TextInput;
 using col::TextLayout;
 using col::TimeScale;
 
+bool check_not_torn(const InputHold& hold, const char* arg) {
+  if (!hold.torn.load()) return true;
+  PyErr_Format(PyExc_ValueError,
+               "argument '%s': the column's offsets or views were changed by another thread while it was read", arg);
+  return false;
+}
+
 InputHold::~InputHold() {
-  for (ArrowArray& a : arrays_)
-    if (a.release != nullptr) a.release(&a);
+  for (ArrowArray& a : arrays_) release_arrow(a);
   for (Py_buffer& v : views_)
     if (v.obj != nullptr) PyBuffer_Release(&v);
   for (PyObject* o : objects_) Py_DECREF(o);
@@ -86,7 +93,7 @@ bool ints_from_sequence(PyObject* seq, const char* arg, bool times, IntInput& ou
     }
   }
   IntChunk c;
-  c.values = values.data();
+  c.data = reinterpret_cast<const char*>(values.data());
   c.validity = bits.empty() ? nullptr : bits.data();
   c.length = n;
   out.add(c);
@@ -135,167 +142,9 @@ bool texts_from_sequence(PyObject* seq, const char* arg, TextInput& out, InputHo
   c.data = bytes.data();
   c.validity = bits.empty() ? nullptr : bits.data();
   c.length = n;
+  c.last = static_cast<int64_t>(at);
   out.add(c);
   return true;
-}
-
-// ---------------------------------------------------------------- Arrow
-
-// What an Arrow format string holds, for the kinds read here.
-struct ArrowKind {
-  enum Tag { Int64, Timestamp, String, LargeString, StringView, Null, Other } tag = Other;
-  TimeScale scale{};
-};
-
-ArrowKind arrow_kind(const char* format) {
-  const std::string_view f(format != nullptr ? format : "");
-  if (f == "l") return {ArrowKind::Int64};
-  if (f == "u") return {ArrowKind::String};
-  if (f == "U") return {ArrowKind::LargeString};
-  if (f == "vu") return {ArrowKind::StringView};
-  if (f == "n") return {ArrowKind::Null};
-  if (f.size() >= 4 && f.substr(0, 2) == "ts" && f[3] == ':') {
-    switch (f[2]) {
-      case 's': return {ArrowKind::Timestamp, {1000, 1}};
-      case 'm': return {ArrowKind::Timestamp, {1, 1}};
-      case 'u': return {ArrowKind::Timestamp, {1, 1000}};
-      case 'n': return {ArrowKind::Timestamp, {1, 1000000}};
-      default: break;
-    }
-  }
-  return {};
-}
-
-bool add_arrow_chunk(const ArrowKind& kind, const ArrowArray& a, const char* arg, const char* format, bool want_text,
-                     bool times, IntInput* ints, TextInput* texts) {
-  const size_t n = static_cast<size_t>(a.length);
-  const uint8_t* validity = a.null_count != 0 && a.n_buffers > 0 ? static_cast<const uint8_t*>(a.buffers[0]) : nullptr;
-  if (kind.tag == ArrowKind::Null) {
-    if (want_text) {
-      TextChunk c;
-      c.length = n;
-      texts->add(c);
-    } else {
-      IntChunk c;
-      c.length = n;
-      ints->add(c);
-    }
-    return true;
-  }
-  const bool is_text = kind.tag == ArrowKind::String || kind.tag == ArrowKind::LargeString ||
-                       kind.tag == ArrowKind::StringView;
-  const bool is_int = kind.tag == ArrowKind::Int64 || (kind.tag == ArrowKind::Timestamp && times);
-  if (want_text ? !is_text : !is_int) {
-    PyErr_Format(PyExc_TypeError, "argument '%s': an Arrow column of format '%s' cannot be read as %s", arg, format,
-                 want_text ? "text" : times ? "times" : "integers");
-    return false;
-  }
-  if (want_text) {
-    TextChunk c;
-    c.offset = a.offset;
-    c.validity = validity;
-    c.length = n;
-    if (kind.tag == ArrowKind::StringView) {
-      c.layout = TextLayout::Views;
-      c.offsets = a.buffers[1];
-      c.buffers = reinterpret_cast<const char* const*>(a.buffers + 2);
-    } else {
-      c.layout = kind.tag == ArrowKind::String ? TextLayout::Offsets32 : TextLayout::Offsets64;
-      c.offsets = a.buffers[1];
-      c.data = static_cast<const char*>(a.buffers[2]);
-      if (c.data == nullptr) c.data = "";
-    }
-    texts->add(c);
-  } else {
-    IntChunk c;
-    c.values = static_cast<const int64_t*>(a.buffers[1]) + a.offset;
-    c.validity = validity;
-    c.validity_offset = a.offset;
-    c.length = n;
-    c.scale = kind.scale;
-    ints->add(c);
-  }
-  return true;
-}
-
-// Moves the struct out of its capsule (the capsule's destructor then finds
-// nothing to release).
-template <class T>
-T* capsule_struct(PyObject* capsule, const char* name) {
-  return static_cast<T*>(PyCapsule_GetPointer(capsule, name));
-}
-
-bool load_arrow_stream(PyObject* obj, const char* arg, bool want_text, bool times, IntInput* ints, TextInput* texts,
-                       InputHold& hold) {
-  PyObject* capsule = PyObject_CallMethod(obj, "__arrow_c_stream__", nullptr);
-  if (capsule == nullptr) return false;
-  ArrowArrayStream* in = capsule_struct<ArrowArrayStream>(capsule, arrow::kStreamCapsule);
-  if (in == nullptr) {
-    Py_DECREF(capsule);
-    return false;
-  }
-  ArrowArrayStream stream = *in;
-  in->release = nullptr;
-  Py_DECREF(capsule);
-
-  ArrowSchema schema{};
-  bool ok = stream.get_schema(&stream, &schema) == 0;
-  if (!ok) {
-    const char* why = stream.get_last_error(&stream);
-    PyErr_Format(PyExc_ValueError, "argument '%s': the Arrow stream gave no schema: %s", arg, why ? why : "");
-  }
-  const std::string format = ok && schema.format ? schema.format : "";
-  const bool dictionary = ok && schema.dictionary != nullptr;
-  if (ok && schema.release != nullptr) schema.release(&schema);
-  const ArrowKind kind = arrow_kind(format.c_str());
-  if (ok && dictionary) {
-    PyErr_Format(PyExc_TypeError, "argument '%s': dictionary-encoded Arrow columns are not read; decode them first",
-                 arg);
-    ok = false;
-  }
-  while (ok) {
-    ArrowArray& a = hold.new_array();
-    if (stream.get_next(&stream, &a) != 0) {
-      a.release = nullptr;
-      const char* why = stream.get_last_error(&stream);
-      PyErr_Format(PyExc_ValueError, "argument '%s': the Arrow stream failed: %s", arg, why ? why : "");
-      ok = false;
-      break;
-    }
-    if (a.release == nullptr) break;  // the end of the stream
-    ok = add_arrow_chunk(kind, a, arg, format.c_str(), want_text, times, ints, texts);
-  }
-  stream.release(&stream);
-  return ok;
-}
-
-bool load_arrow_array(PyObject* obj, const char* arg, bool want_text, bool times, IntInput* ints, TextInput* texts,
-                      InputHold& hold) {
-  PyObject* pair = PyObject_CallMethod(obj, "__arrow_c_array__", nullptr);
-  if (pair == nullptr) return false;
-  if (!PyTuple_Check(pair) || PyTuple_GET_SIZE(pair) != 2) {
-    Py_DECREF(pair);
-    PyErr_Format(PyExc_TypeError, "argument '%s': __arrow_c_array__ gave no (schema, array) pair", arg);
-    return false;
-  }
-  ArrowSchema* s = capsule_struct<ArrowSchema>(PyTuple_GET_ITEM(pair, 0), arrow::kSchemaCapsule);
-  ArrowArray* a = s != nullptr ? capsule_struct<ArrowArray>(PyTuple_GET_ITEM(pair, 1), arrow::kArrayCapsule) : nullptr;
-  if (a == nullptr) {
-    Py_DECREF(pair);
-    return false;
-  }
-  const std::string format = s->format ? s->format : "";
-  const bool dictionary = s->dictionary != nullptr;
-  ArrowArray& array = hold.new_array();
-  array = *a;
-  a->release = nullptr;
-  Py_DECREF(pair);  // the schema capsule releases the schema
-  if (dictionary) {
-    PyErr_Format(PyExc_TypeError, "argument '%s': dictionary-encoded Arrow columns are not read; decode them first",
-                 arg);
-    return false;
-  }
-  return add_arrow_chunk(arrow_kind(format.c_str()), array, arg, format.c_str(), want_text, times, ints, texts);
 }
 
 // ---------------------------------------------------------------- NumPy
@@ -344,9 +193,17 @@ int read_array_interface(PyObject* obj, const char* arg, ArrayInfo& info, InputH
   std::string_view ts;
   if (!load_text(typestr, &ts)) return -1;
   info.typestr = std::string(ts);
-  // The item size: the digits after the kind letter.
+  // The item size: the digits after the kind letter, at most NumPy's own
+  // limit (a hand-made interface may claim anything).
+  constexpr size_t kMostItemBytes = INT32_MAX;
   size_t itemsize = 0;
-  for (size_t k = 2; k < ts.size() && ts[k] >= '0' && ts[k] <= '9'; ++k) itemsize = itemsize * 10 + (ts[k] - '0');
+  for (size_t k = 2; k < ts.size() && ts[k] >= '0' && ts[k] <= '9'; ++k) {
+    itemsize = itemsize * 10 + static_cast<size_t>(ts[k] - '0');
+    if (itemsize > kMostItemBytes) {
+      PyErr_Format(PyExc_TypeError, "argument '%s': arrays of type '%s' are not read", arg, info.typestr.c_str());
+      return -1;
+    }
+  }
   // NumPy counts 'U' items in characters of four bytes.
   if (ts.size() > 1 && ts[1] == 'U') itemsize *= 4;
   // Object arrays ("|O") hold pointers.
@@ -370,6 +227,10 @@ int read_array_interface(PyObject* obj, const char* arg, ArrayInfo& info, InputH
     info.stride = PyLong_AsSsize_t(PyTuple_GET_ITEM(strides, 0));
     if (info.stride == -1 && PyErr_Occurred()) return -1;
   }
+  if (info.data == nullptr && info.length > 0) {
+    PyErr_Format(PyExc_TypeError, "argument '%s': an array interface without a data pointer", arg);
+    return -1;
+  }
   return 1;
 }
 
@@ -377,88 +238,176 @@ namespace {
 
 bool little_endian(char order) { return order == '<' || order == '|' || order == '='; }
 
-int load_numpy(PyObject* obj, const char* arg, bool want_text, bool times, IntInput* ints, TextInput* texts,
-               InputHold& hold) {
+const char* wanted_as(const ColumnTarget& t) { return t.want_text ? "text" : t.times ? "times" : "integers"; }
+
+// Rows between two checks for signals in the loops that run with the lock held.
+constexpr size_t kRowsBetweenSignals = size_t{1} << 16;
+
+// A NumPy 'U' array (four bytes per character) copied once as UTF-8. Each row
+// is copied out of the array before it is read, so that a row another thread
+// writes meanwhile is read as one of its values.
+bool add_ucs4_copy(const ArrayInfo& info, ColumnTarget& t, InputHold& hold) {
+  std::string& bytes = hold.new_bytes();
+  std::vector<int64_t>& offsets = hold.new_ints();
+  offsets.resize(info.length + 1);
+  const size_t chars = info.itemsize / 4;
+  std::string raw(4 * chars, '\0'), row(4 * chars, '\0');
+  for (size_t i = 0; i < info.length; ++i) {
+    if (i % kRowsBetweenSignals == kRowsBetweenSignals - 1 && PyErr_CheckSignals() < 0) return false;
+    offsets[i] = static_cast<int64_t>(bytes.size());
+    std::memcpy(raw.data(), info.data + static_cast<ptrdiff_t>(i) * info.stride, raw.size());
+    bool invalid = false;  // written as U+FFFD
+    bytes.append(row.data(), ucs4_to_utf8(raw.data(), chars, row.data(), &invalid));
+  }
+  offsets[info.length] = static_cast<int64_t>(bytes.size());
+  TextChunk c;
+  c.layout = TextLayout::Offsets64;
+  c.offsets = offsets.data();
+  c.data = bytes.data();
+  c.length = info.length;
+  c.last = static_cast<int64_t>(bytes.size());
+  t.texts->add(c);
+  return true;
+}
+
+int load_numpy(PyObject* obj, ColumnTarget& t, InputHold& hold) {
   ArrayInfo info;
-  const int read = read_array_interface(obj, arg, info, hold);
+  const int read = read_array_interface(obj, t.arg, info, hold);
   if (read <= 0) return read;
-  const std::string& t = info.typestr;
-  if (t == "|O") return 0;  // object arrays are read as sequences
-  if (t.size() < 3 || !little_endian(t[0])) {
-    PyErr_Format(PyExc_TypeError, "argument '%s': arrays of type '%s' are not read", arg, t.c_str());
+  const std::string& ts = info.typestr;
+  if (ts == "|O") return 0;  // object arrays are read as sequences
+  if (ts.size() < 3 || !little_endian(ts[0])) {
+    PyErr_Format(PyExc_TypeError, "argument '%s': arrays of type '%s' are not read", t.arg, ts.c_str());
     return -1;
   }
-  const char kind = t[1];
+  const char kind = ts[1];
   hold.keep(obj);
-  if (!want_text && (kind == 'i' && info.itemsize == 8)) {
-    if (info.stride % 8 != 0) {
-      PyErr_Format(PyExc_TypeError, "argument '%s': unaligned int64 arrays are not read", arg);
-      return -1;
-    }
+  // int64 and datetime64 rows are loaded with memcpy: any stride, aligned or not.
+  if (!t.want_text && (kind == 'i' && info.itemsize == 8)) {
     IntChunk c;
-    c.values = reinterpret_cast<const int64_t*>(info.data);
-    c.stride = info.stride / 8;
+    c.data = info.data;
+    c.stride = info.stride;
     c.length = info.length;
-    ints->add(c);
+    t.ints->add(c);
     return 1;
   }
-  if (!want_text && times && kind == 'M' && info.itemsize == 8) {
-    const size_t open = t.find('['), close = t.find(']');
+  if (!t.want_text && t.times && kind == 'M' && info.itemsize == 8) {
+    const size_t open = ts.find('['), close = ts.find(']');
     TimeScale scale;
     if (open == std::string::npos || close == std::string::npos ||
-        !datetime_scale(std::string_view(t).substr(open + 1, close - open - 1), &scale) || info.stride % 8 != 0) {
-      PyErr_Format(PyExc_TypeError, "argument '%s': datetime64 arrays of type '%s' are not read", arg, t.c_str());
+        !datetime_scale(std::string_view(ts).substr(open + 1, close - open - 1), &scale)) {
+      PyErr_Format(PyExc_TypeError, "argument '%s': datetime64 arrays of type '%s' are not read", t.arg, ts.c_str());
       return -1;
     }
     IntChunk c;
-    c.values = reinterpret_cast<const int64_t*>(info.data);
-    c.stride = info.stride / 8;
+    c.data = info.data;
+    c.stride = info.stride;
     c.length = info.length;
     c.scale = scale;
     c.nat_is_null = true;
-    ints->add(c);
+    t.ints->add(c);
     return 1;
   }
-  if (want_text && kind == 'S') {
+  if (t.want_text && kind == 'S') {
     TextChunk c;
     c.layout = TextLayout::Fixed;
     c.data = info.data;
     c.width = info.itemsize;
     c.stride = info.stride;
     c.length = info.length;
-    texts->add(c);
+    t.texts->add(c);
     return 1;
   }
-  if (want_text && kind == 'U') {
-    // Four bytes per character: copied once as UTF-8.
-    std::string& bytes = hold.new_bytes();
-    std::vector<int64_t>& offsets = hold.new_ints();
-    offsets.resize(info.length + 1);
-    const size_t chars = info.itemsize / 4;
-    std::string row(4 * chars, '\0');
-    for (size_t i = 0; i < info.length; ++i) {
-      offsets[i] = static_cast<int64_t>(bytes.size());
-      bool invalid = false;  // written as U+FFFD
-      bytes.append(row.data(), ucs4_to_utf8(info.data + static_cast<ptrdiff_t>(i) * info.stride, chars, row.data(),
-                                            &invalid));
-    }
-    offsets[info.length] = static_cast<int64_t>(bytes.size());
-    TextChunk c;
-    c.layout = TextLayout::Offsets64;
-    c.offsets = offsets.data();
-    c.data = bytes.data();
-    c.length = info.length;
-    texts->add(c);
-    return 1;
-  }
-  PyErr_Format(PyExc_TypeError, "argument '%s': arrays of type '%s' cannot be read as %s", arg, t.c_str(),
-               want_text ? "text" : times ? "times" : "integers");
+  if (t.want_text && kind == 'U') return add_ucs4_copy(info, t, hold) ? 1 : -1;
+  PyErr_Format(PyExc_TypeError, "argument '%s': arrays of type '%s' cannot be read as %s", t.arg, ts.c_str(),
+               wanted_as(t));
   return -1;
+}
+
+// ---------------------------------------------------------------- masked arrays
+
+// 1 when obj is a NumPy masked array (numpy.ma.MaskedArray or a subclass), 0
+// when not, -1 with an exception set. Such an array exists only once numpy.ma
+// has been imported, so nothing is imported to tell.
+int is_masked_array(PyObject* obj, PyObject** ma_out) {
+  PyObject* name = PyUnicode_FromString("numpy.ma");
+  if (name == nullptr) return -1;
+  PyObject* ma = PyImport_GetModule(name);
+  Py_DECREF(name);
+  if (ma == nullptr) return PyErr_Occurred() ? -1 : 0;
+  PyObject* cls = PyObject_GetAttrString(ma, "MaskedArray");
+  if (cls == nullptr) {
+    Py_DECREF(ma);
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+    PyErr_Clear();
+    return 0;
+  }
+  const int r = PyObject_IsInstance(obj, cls);
+  Py_DECREF(cls);
+  if (r == 1) *ma_out = ma;
+  else Py_DECREF(ma);
+  return r;
+}
+
+bool load_any(PyObject* obj, ColumnTarget& t, InputHold& hold, int depth);
+
+// A masked array read as its data with the masked rows null.
+bool load_masked(PyObject* obj, PyObject* ma, ColumnTarget& t, InputHold& hold, int depth) {
+  PyObject* mask = PyObject_CallMethod(ma, "getmaskarray", "O", obj);
+  Py_DECREF(ma);
+  if (mask == nullptr) return false;
+  hold.keep(mask);
+  Py_DECREF(mask);
+  ArrayInfo m;
+  const int read = read_array_interface(mask, t.arg, m, hold);
+  if (read <= 0 || m.typestr != "|b1") {
+    if (read == 0 || read == 1)
+      PyErr_Format(PyExc_TypeError, "argument '%s': the mask of a masked array could not be read", t.arg);
+    return false;
+  }
+  PyObject* data = PyObject_GetAttrString(obj, "data");
+  if (data == nullptr) return false;
+  hold.keep(data);
+  Py_DECREF(data);
+  const size_t before = t.want_text ? t.texts->chunks.size() : t.ints->chunks.size();
+  if (!load_any(data, t, hold, depth + 1)) return false;
+  const size_t after = t.want_text ? t.texts->chunks.size() : t.ints->chunks.size();
+  if (after == before) return true;  // no rows
+  // The chunk just read: its own bitmap (a sequence's Nones) and the mask, read once each.
+  std::vector<uint8_t>& bits = hold.new_bits();
+  bits.assign((m.length + 7) / 8, 0xFF);
+  const auto combine = [&](auto& c, auto valid) {
+    if (after != before + 1 || c.length != m.length) {
+      PyErr_Format(PyExc_TypeError, "argument '%s': the mask of a masked array does not fit its data", t.arg);
+      return false;
+    }
+    for (size_t i = 0; i < m.length; ++i) {
+      if (m.data[static_cast<ptrdiff_t>(i) * m.stride] != 0 || !valid(c, i)) col::clear_bit(bits.data(), i);
+    }
+    return true;
+  };
+  if (t.want_text) {
+    TextChunk& c = t.texts->chunks.back();
+    if (c.offset != 0 || !combine(c, [](const TextChunk& x, size_t i) {
+          return x.validity == nullptr || col::bit_is_set(x.validity, static_cast<int64_t>(i));
+        }))
+      return c.offset == 0 ? false : (PyErr_Format(PyExc_TypeError, "argument '%s': a masked array not read", t.arg), false);
+    c.validity = bits.data();
+  } else {
+    IntChunk& c = t.ints->chunks.back();
+    if (!combine(c, [](const IntChunk& x, size_t i) {
+          return x.validity == nullptr || col::bit_is_set(x.validity, x.validity_offset + static_cast<int64_t>(i));
+        }))
+      return false;
+    c.validity = bits.data();
+    c.validity_offset = 0;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- buffers
 
-int load_buffer(PyObject* obj, const char* arg, IntInput* ints, InputHold& hold) {
+int load_buffer(PyObject* obj, ColumnTarget& t, InputHold& hold) {
   if (!PyObject_CheckBuffer(obj)) return 0;
   Py_buffer& view = hold.new_view();
   if (PyObject_GetBuffer(obj, &view, PyBUF_RECORDS_RO) < 0) {
@@ -469,49 +418,50 @@ int load_buffer(PyObject* obj, const char* arg, IntInput* ints, InputHold& hold)
   if (format == "O") return 0;  // Python objects: read as a sequence
   const bool int64 = view.itemsize == 8 && (format == "q" || format == "<q" || format == "=q" || format == "@q" ||
                                             format == "l" || format == "<l" || format == "=l" || format == "@l");
-  if (view.ndim != 1 || !int64 || view.strides == nullptr || view.strides[0] % 8 != 0) {
+  if (view.ndim != 1 || !int64 || view.strides == nullptr) {
     PyErr_Format(PyExc_TypeError, "argument '%s': a buffer of format '%s' is not a one-dimensional int64 column",
-                 arg, std::string(format).c_str());
+                 t.arg, std::string(format).c_str());
     return -1;
   }
   IntChunk c;
-  c.values = static_cast<const int64_t*>(view.buf);
-  c.stride = view.strides[0] / 8;
+  c.data = static_cast<const char*>(view.buf);
+  c.stride = view.strides[0];
   c.length = static_cast<size_t>(view.shape[0]);
-  ints->add(c);
+  t.ints->add(c);
   return 1;
 }
 
 // ---------------------------------------------------------------- our own columns
 
-int load_own_column(PyObject* obj, const char* arg, bool want_text, bool times, IntInput* ints, TextInput* texts,
-                    InputHold& hold) {
+int load_own_column(PyObject* obj, ColumnTarget& t, InputHold& hold) {
   const col::ColumnRef* ref = column_ref_of(obj);
   if (ref == nullptr) return 0;
   const col::ColumnData& c = **ref;
-  const bool fits = want_text ? c.kind == col::ColumnKind::Text
-                              : c.kind == col::ColumnKind::Int || (times && c.kind == col::ColumnKind::Time);
+  const bool fits = t.want_text ? c.kind == col::ColumnKind::Text
+                                : c.kind == col::ColumnKind::Int || (t.times && c.kind == col::ColumnKind::Time);
   if (!fits) {
-    PyErr_Format(PyExc_TypeError, "argument '%s': a %s column cannot be read as %s", arg, kind_name(c.kind),
-                 want_text ? "text" : times ? "times" : "integers");
+    PyErr_Format(PyExc_TypeError, "argument '%s': a %s column cannot be read as %s", t.arg, kind_name(c.kind),
+                 wanted_as(t));
     return -1;
   }
   hold.keep(*ref);
   const uint8_t* validity = c.validity.empty() ? nullptr : c.validity.as<uint8_t>();
-  if (want_text) {
-    TextChunk t;
-    t.layout = c.large_offsets ? TextLayout::Offsets64 : TextLayout::Offsets32;
-    t.offsets = c.values.as();
-    t.data = c.data.as<char>();
-    t.validity = validity;
-    t.length = c.length;
-    texts->add(t);
+  if (t.want_text) {
+    TextChunk x;
+    x.layout = c.large_offsets ? TextLayout::Offsets64 : TextLayout::Offsets32;
+    x.offsets = c.values.as();
+    x.data = c.data.as<char>();
+    x.validity = validity;
+    x.length = c.length;
+    x.last = c.offset_at(c.length);
+    t.texts->add(x);
   } else {
     IntChunk i;
-    i.values = c.values.as<int64_t>();
+    i.data = c.values.as<char>();
     i.validity = validity;
     i.length = c.length;
-    ints->add(i);
+    t.ints->add(i);
+    if (c.kind == col::ColumnKind::Time) t.zone = std::string(tz::zone_name(c.zone));
   }
   return 1;
 }
@@ -536,22 +486,40 @@ int from_pandas_module(PyObject* obj) {
   return module == "pandas" || module.starts_with("pandas.");
 }
 
-bool load_any(PyObject* obj, const char* arg, bool want_text, bool times, IntInput* ints, TextInput* texts,
-              InputHold& hold, int depth = 0);
+// The name of a tzinfo: a zoneinfo zone's key, else str(tz) (pytz and
+// datetime.timezone.utc give the name). False with an exception set.
+bool tzinfo_name(PyObject* tz, std::string* out) {
+  PyObject* name = has_attr(tz, "key") ? PyObject_GetAttrString(tz, "key") : PyObject_Str(tz);
+  if (name == nullptr) return false;
+  std::string_view text;
+  const bool ok = PyUnicode_Check(name) && load_text(name, &text);
+  if (ok) *out = std::string(text);
+  Py_DECREF(name);
+  if (!ok && !PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "a tzinfo without a name");
+  return ok;
+}
 
 // pandas objects without an Arrow export (an Index), or whose export failed
 // (no pyarrow): their NumPy form, with a zone-aware time column first brought
-// to UTC without its zone.
-bool load_pandas_fallback(PyObject* obj, const char* arg, bool want_text, bool times, IntInput* ints, TextInput* texts,
-                          InputHold& hold, int depth) {
+// to UTC without its zone (the zone is kept as the column's own).
+bool load_pandas_fallback(PyObject* obj, ColumnTarget& t, InputHold& hold, int depth) {
   PyObject* target = obj;
   Py_INCREF(target);
   PyObject* dtype = PyObject_GetAttrString(obj, "dtype");
   PyObject* tz = dtype != nullptr ? PyObject_GetAttrString(dtype, "tz") : nullptr;
-  PyErr_Clear();
+  if (tz == nullptr) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) {
+      Py_XDECREF(dtype);
+      Py_DECREF(target);
+      return false;
+    }
+    PyErr_Clear();
+  }
   if (tz != nullptr && tz != Py_None) {
+    std::string name;
     PyObject* accessor = has_attr(obj, "dt") ? PyObject_GetAttrString(obj, "dt") : (Py_INCREF(obj), obj);
-    PyObject* naive = accessor ? PyObject_CallMethod(accessor, "tz_convert", "O", Py_None) : nullptr;
+    PyObject* naive = accessor && tzinfo_name(tz, &name) ? PyObject_CallMethod(accessor, "tz_convert", "O", Py_None)
+                                                         : nullptr;
     Py_XDECREF(accessor);
     if (naive == nullptr) {
       Py_XDECREF(tz);
@@ -559,6 +527,7 @@ bool load_pandas_fallback(PyObject* obj, const char* arg, bool want_text, bool t
       Py_DECREF(target);
       return false;
     }
+    if (t.times) t.zone = name;
     Py_DECREF(target);
     target = naive;
   }
@@ -567,13 +536,17 @@ bool load_pandas_fallback(PyObject* obj, const char* arg, bool want_text, bool t
   PyObject* array = PyObject_CallMethod(target, "to_numpy", nullptr);
   Py_DECREF(target);
   if (array == nullptr) return false;
-  const bool ok = load_any(array, arg, want_text, times, ints, texts, hold, depth + 1);
+  const bool ok = load_any(array, t, hold, depth + 1);
   Py_DECREF(array);
   return ok;
 }
 
-bool load_any(PyObject* obj, const char* arg, bool want_text, bool times, IntInput* ints, TextInput* texts,
-              InputHold& hold, int depth) {
+bool from_sequence(PyObject* seq, ColumnTarget& t, InputHold& hold) {
+  return t.want_text ? texts_from_sequence(seq, t.arg, *t.texts, hold)
+                     : ints_from_sequence(seq, t.arg, t.times, *t.ints, hold);
+}
+
+bool load_any(PyObject* obj, ColumnTarget& t, InputHold& hold, int depth) {
   if (PyList_CheckExact(obj) || PyTuple_CheckExact(obj)) {
 #ifdef Py_GIL_DISABLED
     // Without the lock another thread may change a list while it is read: read
@@ -586,51 +559,63 @@ bool load_any(PyObject* obj, const char* arg, bool want_text, bool times, IntInp
       obj = items;
     }
 #endif
-    return want_text ? texts_from_sequence(obj, arg, *texts, hold) : ints_from_sequence(obj, arg, times, *ints, hold);
+    return from_sequence(obj, t, hold);
   }
   if (PyUnicode_Check(obj) || PyBytes_Check(obj)) {
-    PyErr_Format(PyExc_TypeError, "argument '%s': a %s cannot be taken as a column", arg, type_name(obj));
+    PyErr_Format(PyExc_TypeError, "argument '%s': a %s cannot be taken as a column", t.arg, type_name(obj));
     return false;
   }
-  if (int r = load_own_column(obj, arg, want_text, times, ints, texts, hold); r != 0) return r > 0;
+  if (int r = load_own_column(obj, t, hold); r != 0) return r > 0;
 
   const int pandas_type = depth == 0 ? from_pandas_module(obj) : 0;
   if (pandas_type < 0) return false;
   const bool pandas = pandas_type > 0;
   if (has_attr(obj, "__arrow_c_stream__")) {
-    if (load_arrow_stream(obj, arg, want_text, times, ints, texts, hold)) return true;
-    if (!pandas || PyErr_ExceptionMatches(PyExc_TypeError)) return false;
-    PyErr_Clear();  // pandas without pyarrow: through NumPy, from no chunk read so far
-    if (ints != nullptr) *ints = IntInput{};
-    if (texts != nullptr) *texts = TextInput{};
-    return load_pandas_fallback(obj, arg, want_text, times, ints, texts, hold, depth);
+    if (load_arrow_stream(obj, t, hold)) return true;
+    // pandas whose export itself failed (no pyarrow; object items that Arrow
+    // cannot hold): through NumPy. A column its export gave is never read
+    // around: its defects are the caller's to see.
+    if (!pandas || !t.export_failed || PyErr_ExceptionMatches(PyExc_TypeError) ||
+        !PyErr_ExceptionMatches(PyExc_Exception))
+      return false;
+    PyErr_Clear();
+    if (t.ints != nullptr) *t.ints = IntInput{};
+    if (t.texts != nullptr) *t.texts = TextInput{};
+    t.zone.reset();
+    return load_pandas_fallback(obj, t, hold, depth);
   }
-  if (has_attr(obj, "__arrow_c_array__")) return load_arrow_array(obj, arg, want_text, times, ints, texts, hold);
-  if (pandas) return load_pandas_fallback(obj, arg, want_text, times, ints, texts, hold, depth);
-  if (int r = load_numpy(obj, arg, want_text, times, ints, texts, hold); r != 0) return r > 0;
-  if (!want_text) {
-    if (int r = load_buffer(obj, arg, ints, hold); r != 0) return r > 0;
+  if (has_attr(obj, "__arrow_c_array__")) return load_arrow_array(obj, t, hold);
+  if (pandas) return load_pandas_fallback(obj, t, hold, depth);
+  PyObject* ma = nullptr;
+  if (int r = is_masked_array(obj, &ma); r != 0) return r > 0 && load_masked(obj, ma, t, hold, depth);
+  if (int r = load_numpy(obj, t, hold); r != 0) return r > 0;
+  if (!t.want_text) {
+    if (int r = load_buffer(obj, t, hold); r != 0) return r > 0;
   }
   if (PySequence_Check(obj)) {
     PyObject* seq = PySequence_Fast(obj, "the column cannot be iterated");
     if (seq == nullptr) return false;
     hold.keep(seq);
     Py_DECREF(seq);
-    return want_text ? texts_from_sequence(seq, arg, *texts, hold) : ints_from_sequence(seq, arg, times, *ints, hold);
+    return from_sequence(seq, t, hold);
   }
-  PyErr_Format(PyExc_TypeError, "argument '%s': '%s' object cannot be read as a column", arg,
+  PyErr_Format(PyExc_TypeError, "argument '%s': '%s' object cannot be read as a column", t.arg,
                reinterpret_cast<PyTypeObject*>(Py_TYPE(obj))->tp_name);
   return false;
 }
 
 }  // namespace
 
-bool load_int_column(PyObject* obj, const char* arg, bool times, IntInput& out, InputHold& hold) {
-  return load_any(obj, arg, false, times, &out, nullptr, hold);
+bool load_int_column(PyObject* obj, const char* arg, bool times, IntInput& out, InputHold& hold, std::string* zone) {
+  ColumnTarget t{arg, false, times, &out, nullptr, {}, false};
+  if (!load_any(obj, t, hold, 0)) return false;
+  if (zone != nullptr && t.zone) *zone = *t.zone;
+  return true;
 }
 
 bool load_text_column(PyObject* obj, const char* arg, TextInput& out, InputHold& hold) {
-  return load_any(obj, arg, true, false, nullptr, &out, hold);
+  ColumnTarget t{arg, true, false, nullptr, &out, {}, false};
+  return load_any(obj, t, hold, 0);
 }
 
 bool is_scalar(PyObject* obj) {

@@ -16,6 +16,7 @@
 // Arrow arrays and NumPy/buffer views when the call ends (with the lock held).
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
@@ -48,6 +49,12 @@ class InputHold {
   std::vector<int64_t>& new_ints() { return ints_.emplace_back(); }
   std::vector<uint8_t>& new_bits() { return bits_.emplace_back(); }
   std::string& new_bytes() { return bytes_.emplace_back(); }
+  std::vector<const char*>& new_pointers() { return pointers_.emplace_back(); }
+
+  // Set by a text chunk whose offsets or views, read again for a row, no
+  // longer name bytes that were checked (another thread wrote them): the call
+  // fails (see changed_underfoot).
+  std::atomic<bool> torn{false};
 
  private:
   std::vector<PyObject*> objects_;
@@ -57,13 +64,22 @@ class InputHold {
   std::deque<std::vector<int64_t>> ints_;
   std::deque<std::vector<uint8_t>> bits_;
   std::deque<std::string> bytes_;
+  std::deque<std::vector<const char*>> pointers_;
 };
+
+// After a call's rows were read: false with a ValueError set when a text
+// chunk of `arg` was changed underfoot while it was read.
+bool check_not_torn(const InputHold& hold, const char* arg);
 
 // Reads `obj` as a column of times (`times`: datetime64 and Arrow timestamps
 // are accepted and scaled to milliseconds; VarnelTime items count as their
 // instant) or of plain integers. `arg` names the argument in messages. On
 // failure a Python exception is set and the result is false.
-bool load_int_column(PyObject* obj, const char* arg, bool times, col::IntInput& out, InputHold& hold);
+// `zone`, when given, receives the name of the zone the input carries (a time
+// Column, an Arrow timestamp with a zone, a zone-aware pandas Series); it is
+// left alone when the input carries none.
+bool load_int_column(PyObject* obj, const char* arg, bool times, col::IntInput& out, InputHold& hold,
+                     std::string* zone = nullptr);
 
 bool load_text_column(PyObject* obj, const char* arg, col::TextInput& out, InputHold& hold);
 

@@ -40,19 +40,6 @@ constexpr size_t kRowsPerThread = 16384;
 
 PyObject* columns_module = nullptr;
 
-// No C++ exception crosses into the interpreter.
-template <class F>
-PyObject* guarded(F f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return PyErr_NoMemory();
-  } catch (...) {
-    PyErr_SetString(PyExc_RuntimeError, "varneltime.columns: unexpected internal failure");
-    return nullptr;
-  }
-}
-
 // ---------------------------------------------------------------- arguments
 
 struct Options {
@@ -134,6 +121,17 @@ bool load_zone(PyObject* o, tz::ZoneId* out) {
   return true;
 }
 
+// The zone of a function over times: the one given, else the zone the input
+// carries (`own`: a time Column's, an Arrow timestamp's, a zone-aware pandas
+// Series'), else UTC. Read after the input, as the input names its own zone.
+bool load_zone_or_own(PyObject* o, const std::string& own, tz::ZoneId* out) {
+  if (o != Py_None || own.empty()) return load_zone(o, out);
+  auto zone = parse_zone(std::string_view(own));
+  if (!check(zone)) return false;
+  *out = *zone;
+  return true;
+}
+
 bool load_unit(PyObject* o, TimeUnit* out) {
   std::string_view text;
   if (!load_str(o, "unit", &text)) return false;
@@ -196,7 +194,7 @@ bool on_main_thread() {
 }
 
 template <class Work>
-PyObject* run_column(const Options& options, size_t rows, Work work) {
+PyObject* run_column(const Options& options, const InputHold& hold, const char* arg, size_t rows, Work work) {
   Job job;
   job.on_error = options.on_error;
   job.plan.length = rows;
@@ -212,6 +210,7 @@ PyObject* run_column(const Options& options, size_t rows, Work work) {
     if (main) job.plan.poll = [&unlocked] { return unlocked.check_signals(); };
     out = work(job);
   }
+  if (!check_not_torn(hold, arg)) return nullptr;
   switch (out.status) {
     case col::RunStatus::Done: return new_column(std::move(out.column));
     case col::RunStatus::RowFailed: {
@@ -249,7 +248,7 @@ PyObject* fn_parse(PyObject*, PyObject* args, PyObject* kwargs) {
     TextInput in;
     InputHold hold;
     if (!load_text_column(texts, "texts", in, hold)) return nullptr;
-    return run_column(opt, in.length(), [&](const Job& job) { return col::parse_column(job, in, zone); });
+    return run_column(opt, hold, "texts", in.length(), [&](const Job& job) { return col::parse_column(job, in, zone); });
   });
 }
 
@@ -269,7 +268,7 @@ PyObject* fn_parse_format(PyObject*, PyObject* args, PyObject* kwargs) {
     TextInput in;
     InputHold hold;
     if (!load_text_column(texts, "texts", in, hold)) return nullptr;
-    return run_column(opt, in.length(),
+    return run_column(opt, hold, "texts", in.length(),
                       [&](const Job& job) { return col::parse_format_column(job, in, pattern, zone); });
   });
 }
@@ -287,8 +286,10 @@ PyObject* fn_to_iso(PyObject*, PyObject* args, PyObject* kwargs) {
     if (!load_zone(timezone, &zone) || !load_options(errors, threads, opt)) return nullptr;
     IntInput in;
     InputHold hold;
-    if (!load_int_column(times, "times", true, in, hold)) return nullptr;
-    return run_column(opt, in.length(), [&](const Job& job) { return col::to_iso_column(job, in, zone); });
+    std::string own;
+    if (!load_int_column(times, "times", true, in, hold, &own) || !load_zone_or_own(timezone, own, &zone))
+      return nullptr;
+    return run_column(opt, hold, "times", in.length(), [&](const Job& job) { return col::to_iso_column(job, in, zone); });
   });
 }
 
@@ -307,8 +308,10 @@ PyObject* fn_format(PyObject*, PyObject* args, PyObject* kwargs) {
       return nullptr;
     IntInput in;
     InputHold hold;
-    if (!load_int_column(times, "times", true, in, hold)) return nullptr;
-    return run_column(opt, in.length(), [&](const Job& job) { return col::format_column(job, in, pattern, zone); });
+    std::string own;
+    if (!load_int_column(times, "times", true, in, hold, &own) || !load_zone_or_own(timezone, own, &zone))
+      return nullptr;
+    return run_column(opt, hold, "times", in.length(), [&](const Job& job) { return col::format_column(job, in, pattern, zone); });
   });
 }
 
@@ -330,8 +333,10 @@ PyObject* fn_format_locale(PyObject*, PyObject* args, PyObject* kwargs) {
     if (!check(pack) || !load_options(errors, threads, opt)) return nullptr;
     IntInput in;
     InputHold hold;
-    if (!load_int_column(times, "times", true, in, hold)) return nullptr;
-    return run_column(opt, in.length(),
+    std::string own;
+    if (!load_int_column(times, "times", true, in, hold, &own) || !load_zone_or_own(timezone, own, &zone))
+      return nullptr;
+    return run_column(opt, hold, "times", in.length(),
                       [&](const Job& job) { return col::format_locale_column(job, in, pattern, zone, **pack); });
   });
 }
@@ -353,8 +358,10 @@ PyObject* fn_get(PyObject*, PyObject* args, PyObject* kwargs) {
     if (!check(field) || !load_options(errors, threads, opt)) return nullptr;
     IntInput in;
     InputHold hold;
-    if (!load_int_column(times, "times", true, in, hold)) return nullptr;
-    return run_column(opt, in.length(), [&](const Job& job) { return col::get_column(job, in, *field, zone); });
+    std::string own;
+    if (!load_int_column(times, "times", true, in, hold, &own) || !load_zone_or_own(timezone, own, &zone))
+      return nullptr;
+    return run_column(opt, hold, "times", in.length(), [&](const Job& job) { return col::get_column(job, in, *field, zone); });
   });
 }
 
@@ -375,14 +382,16 @@ PyObject* add_or_subtract(PyObject* args, PyObject* kwargs, bool negate) {
       return nullptr;
     IntInput in, amounts;
     InputHold hold;
-    if (!load_int_column(times, "times", true, in, hold)) return nullptr;
+    std::string own;
+    if (!load_int_column(times, "times", true, in, hold, &own) || !load_zone_or_own(timezone, own, &zone))
+      return nullptr;
     if (scalar)
-      return run_column(opt, in.length(),
+      return run_column(opt, hold, "times", in.length(),
                         [&](const Job& job) { return col::add_column(job, in, amount, unit, zone, negate); });
     if (!load_int_column(amount_obj, "amount", false, amounts, hold) ||
         !same_length(in.length(), amounts.length(), "times", "amount"))
       return nullptr;
-    return run_column(opt, in.length(),
+    return run_column(opt, hold, "times", in.length(),
                       [&](const Job& job) { return col::add_column(job, in, amounts, unit, zone, negate); });
   });
 }
@@ -404,8 +413,10 @@ PyObject* start_or_end(PyObject* args, PyObject* kwargs, bool end) {
       return nullptr;
     IntInput in;
     InputHold hold;
-    if (!load_int_column(times, "times", true, in, hold)) return nullptr;
-    return run_column(opt, in.length(), [&](const Job& job) {
+    std::string own;
+    if (!load_int_column(times, "times", true, in, hold, &own) || !load_zone_or_own(timezone, own, &zone))
+      return nullptr;
+    return run_column(opt, hold, "times", in.length(), [&](const Job& job) {
       return end ? col::end_of_column(job, in, unit, zone) : col::start_of_column(job, in, unit, zone);
     });
   });
@@ -440,11 +451,11 @@ PyObject* fn_diff(PyObject*, PyObject* args, PyObject* kwargs) {
     InputHold hold;
     if (!load_int_column(times, "times", true, in, hold)) return nullptr;
     if (scalar)
-      return run_column(opt, in.length(), [&](const Job& job) { return col::diff_column(job, in, other, unit, as_float); });
+      return run_column(opt, hold, "times", in.length(), [&](const Job& job) { return col::diff_column(job, in, other, unit, as_float); });
     if (!load_int_column(others_obj, "others", true, others, hold) ||
         !same_length(in.length(), others.length(), "times", "others"))
       return nullptr;
-    return run_column(opt, in.length(),
+    return run_column(opt, hold, "times", in.length(),
                       [&](const Job& job) { return col::diff_column(job, in, others, unit, as_float); });
   });
 }
@@ -530,10 +541,32 @@ PyObject* fn_rebuild(PyObject*, PyObject* args) {
 // ---------------------------------------------------------------- the conversions written in Python
 
 constexpr const char* kHelperSource = R"PY(
+def _short_of_memory(error):
+    # An import that failed for memory: a MemoryError in the chain, or the
+    # loader's "cannot allocate memory" / "failed to map segment".
+    seen = set()
+    while error is not None and id(error) not in seen:
+        seen.add(id(error))
+        text = str(error).lower()
+        if isinstance(error, MemoryError) or "cannot allocate memory" in text or "failed to map segment" in text:
+            return True
+        error = error.__cause__ or error.__context__
+    return False
+
+
 def _need(name, method):
     try:
         return __import__(name)
     except ImportError as e:
+        if _short_of_memory(e):
+            raise MemoryError(f"Column.{method}() could not load {name}: {e}") from e
+        import importlib.util
+        try:
+            installed = importlib.util.find_spec(name) is not None
+        except (ImportError, ValueError):
+            installed = False
+        if installed:
+            raise
         raise ImportError(f"Column.{method}() needs {name}, which is not installed (pip install {name})") from e
 
 
