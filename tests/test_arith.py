@@ -2,14 +2,16 @@
 
 The wall-clock results are checked against an independent implementation on
 datetime + zoneinfo (the pinned tzdata package, see conftest.py) that applies
-the same resolution rule: a repeated wall-clock time gives its earlier instant,
-a skipped one moves forward by whole minutes, at most 180 of them.
+the same rules: a repeated wall-clock time gives its earlier instant, a
+skipped one moves forward by whole minutes, at most 180 of them; a unit runs
+from the first instant whose wall clock reads within it to the last.
 """
 import calendar
 from datetime import datetime, timedelta, timezone
 from functools import lru_cache
 from zoneinfo import ZoneInfo
 
+import numpy as np
 import pytest
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
@@ -111,50 +113,33 @@ def wall_next_start(s, unit):
 
 
 def jump_over(naive, zone):
-    """The instant (ms) of the clock change that jumps over the skipped wall-clock time `naive`."""
-    for t in transitions(zone):
-        if wall(t - 1, zone) < naive < wall(t, zone):
-            return t
-    raise AssertionError(f"no clock change jumps over {naive} in {zone}")
+    """The instant (ms) of the clock change that jumps over the skipped wall-clock
+    time `naive`: where, within two days, the wall clock passes it unread."""
+    lo = (naive.replace(tzinfo=timezone.utc) - EPOCH) // MS - 2 * 86_400_000
+    hi = lo + 4 * 86_400_000
+    while hi - lo > 1:
+        mid = (lo + hi) // 2
+        lo, hi = (mid, hi) if wall(mid, zone) < naive else (lo, mid)
+    assert wall(hi - 1, zone) < naive < wall(hi, zone), (naive, zone)
+    return hi
 
 
 def oracle_start_of(ms, zone, unit):
-    """The wall-clock start resolved; where it is skipped and its resolution
-    fails or lands after `ms`, the clock change that jumped over it."""
+    """The first instant whose wall clock reads the unit's first millisecond, or
+    the clock change that jumps over it."""
     if unit == "millisecond":
         return ms
     start_wall = wall_start(wall(ms, zone), unit)
-    exact = instants(start_wall, zone)
-    if exact:
-        return exact[0]
-    try:
-        start = resolve(start_wall, zone)
-    except Gap:
-        return jump_over(start_wall, zone)
-    return start if start <= ms else jump_over(start_wall, zone)
+    return (instants(start_wall, zone) or [jump_over(start_wall, zone)])[0]
 
 
 def oracle_end_of(ms, zone, unit):
-    """Start + 1 unit - 1 ms, unless that leaves the unit: then the last
-    millisecond before the wall clock, after `ms`, enters the next unit (where
-    the next unit's start is skipped, the clock change that jumps over it)."""
+    """The last instant whose wall clock reads the unit's last millisecond, or
+    the millisecond before the clock change that jumps over it."""
     if unit == "millisecond":
         return ms
-    start_wall = wall_start(wall(ms, zone), unit)
-    next_wall = wall_next_start(start_wall, unit)
-    entered = instants(next_wall, zone)
-    if entered:
-        boundary = entered[0] if entered[0] > ms else entered[-1]
-    else:
-        boundary = jump_over(next_wall, zone)
-    try:
-        if unit in STEP_MS or not instants(start_wall, zone):
-            end = oracle_add(oracle_start_of(ms, zone, unit), zone, 1, unit) - 1
-        else:
-            end = resolve(next_wall, zone) - 1
-    except Gap:
-        return boundary - 1
-    return end if ms <= end < boundary else boundary - 1
+    last_wall = wall_next_start(wall_start(wall(ms, zone), unit), unit) - MS
+    return (instants(last_wall, zone) or [jump_over(last_wall, zone) - 1])[-1]
 
 
 @lru_cache(maxsize=None)
@@ -455,6 +440,8 @@ def test_duration_overflow():
         # A 25-hour and a 23-hour day.
         ("2024-11-03T10:00:00", NY, "day", "2024-11-03T00:00:00.000-04:00", "2024-11-03T23:59:59.999-05:00"),
         ("2024-03-10T10:00:00", NY, "day", "2024-03-10T00:00:00.000-05:00", "2024-03-10T23:59:59.999-04:00"),
+        # An hour that ends where the clock is set back to: the later pass belongs to the next hour.
+        ("2024-11-03T00:30:00", NY, "hour", "2024-11-03T00:00:00.000-04:00", "2024-11-03T00:59:59.999-04:00"),
         # Sao Paulo skipped midnight on 2018-11-04: the day starts at 01:00 ...
         ("2018-11-04T10:00:00", "America/Sao_Paulo", "day",
          "2018-11-04T01:00:00.000-02:00", "2018-11-04T23:59:59.999-02:00"),
@@ -476,49 +463,96 @@ def test_start_and_end_of(value, zone, unit, start, end):
     assert s is not t and e is not t
 
 
-SECOND_PASS = "2024-11-03T01:30:15.500-05:00"  # New York's second 01:30, 06:30:15.500Z
+# One interval per unit: every value whose wall clock reads within a unit gets
+# the same first instant and last millisecond, where the clock change that
+# carried the wall clock into the unit ends between whole minutes, and where
+# the unit is read twice (its end is then in the later pass). For each zone:
+# values on both sides of a clock change, and the start and end of the first
+# value's units (other values are checked where they read the same unit).
+ONE_INTERVAL = {
+    # Abidjan left local mean time (-0:16:08) at 1912-01-01T00:16:08Z: its clock went from 00:00:00 to 00:16:08.
+    "Africa/Abidjan": (
+        ["1912-01-01T00:16:08.500Z", "1912-01-01T00:16:08Z", "1912-01-01T00:16:59.999Z", "1912-01-01T00:17:01Z",
+         "1912-01-01T00:16:07.999Z", "1912-02-01T12:00:00Z"],
+        {"second": ("1912-01-01T00:16:08Z", "1912-01-01T00:16:08.999Z"),
+         "minute": ("1912-01-01T00:16:08Z", "1912-01-01T00:16:59.999Z"),
+         "hour": ("1912-01-01T00:16:08Z", "1912-01-01T00:59:59.999Z"),
+         "day": ("1912-01-01T00:16:08Z", "1912-01-01T23:59:59.999Z"),
+         "week": ("1911-12-31T00:16:08Z", "1912-01-06T23:59:59.999Z"),  # Sunday 00:00 local mean time
+         "month": ("1912-01-01T00:16:08Z", "1912-01-31T23:59:59.999Z"),
+         "quarter": ("1912-01-01T00:16:08Z", "1912-03-31T23:59:59.999Z"),
+         "year": ("1912-01-01T00:16:08Z", "1912-12-31T23:59:59.999Z")}),
+    # Monrovia's clock went from 00:00:00 to 00:44:30 at 1972-01-07T00:44:30Z (-0:44:30 to GMT).
+    "Africa/Monrovia": (
+        ["1972-01-07T00:44:40Z", "1972-01-07T00:44:40.999Z", "1972-01-07T00:44:30Z", "1972-01-07T00:44:59.999Z",
+         "1972-01-07T00:45:00Z", "1972-01-07T00:44:29.999Z"],
+        {"second": ("1972-01-07T00:44:40Z", "1972-01-07T00:44:40.999Z"),
+         "minute": ("1972-01-07T00:44:30Z", "1972-01-07T00:44:59.999Z"),
+         "hour": ("1972-01-07T00:44:30Z", "1972-01-07T00:59:59.999Z"),
+         "day": ("1972-01-07T00:44:30Z", "1972-01-07T23:59:59.999Z"),
+         "week": ("1972-01-02T00:44:30Z", "1972-01-08T23:59:59.999Z"),
+         "month": ("1972-01-01T00:44:30Z", "1972-01-31T23:59:59.999Z"),
+         "quarter": ("1972-01-01T00:44:30Z", "1972-03-31T23:59:59.999Z"),
+         "year": ("1972-01-01T00:44:30Z", "1972-12-31T23:59:59.999Z")}),
+    # New York 2024-11-03: 02:00 EDT back to 01:00 EST at 06:00Z, 01:00-01:59 read twice.
+    NY: (
+        ["2024-11-03T01:30:15.500-04:00", "2024-11-03T01:30:15.200-05:00", "2024-11-03T01:00:00-04:00",
+         "2024-11-03T01:59:59.999-05:00", "2024-11-03T00:59:59.999-04:00", "2024-11-03T02:00:00-05:00"],
+        {"second": ("2024-11-03T01:30:15.000-04:00", "2024-11-03T01:30:15.999-05:00"),
+         "minute": ("2024-11-03T01:30:00.000-04:00", "2024-11-03T01:30:59.999-05:00"),
+         "hour": ("2024-11-03T01:00:00.000-04:00", "2024-11-03T01:59:59.999-05:00"),
+         "day": ("2024-11-03T00:00:00.000-04:00", "2024-11-03T23:59:59.999-05:00"),
+         "week": ("2024-11-03T00:00:00.000-04:00", "2024-11-09T23:59:59.999-05:00"),
+         "month": ("2024-11-01T00:00:00.000-04:00", "2024-11-30T23:59:59.999-05:00"),
+         "quarter": ("2024-10-01T00:00:00.000-04:00", "2024-12-31T23:59:59.999-05:00"),
+         "year": ("2024-01-01T00:00:00.000-05:00", "2024-12-31T23:59:59.999-05:00")}),
+    # Colombo 2006-04-15: 00:30 +06:00 back to 00:00 +05:30, the day's first half hour read twice.
+    "Asia/Colombo": (
+        ["2006-04-15T00:15:00+06:00", "2006-04-15T00:15:00.700+05:30", "2006-04-15T00:29:59.999+06:00",
+         "2006-04-15T00:45:00+05:30", "2006-04-14T23:59:59.999+06:00"],
+        {"second": ("2006-04-15T00:15:00.000+06:00", "2006-04-15T00:15:00.999+05:30"),
+         "minute": ("2006-04-15T00:15:00.000+06:00", "2006-04-15T00:15:59.999+05:30"),
+         "hour": ("2006-04-15T00:00:00.000+06:00", "2006-04-15T00:59:59.999+05:30"),
+         "day": ("2006-04-15T00:00:00.000+06:00", "2006-04-15T23:59:59.999+05:30"),
+         "week": ("2006-04-09T00:00:00.000+06:00", "2006-04-15T23:59:59.999+05:30"),
+         "month": ("2006-04-01T00:00:00.000+06:00", "2006-04-30T23:59:59.999+05:30"),
+         "quarter": ("2006-04-01T00:00:00.000+06:00", "2006-06-30T23:59:59.999+05:30"),
+         "year": ("2006-01-01T00:00:00.000+06:00", "2006-12-31T23:59:59.999+05:30")}),
+    # Lord Howe 2024-04-07: 02:00 +11:00 back to 01:30 +10:30, half of the hour read twice.
+    "Australia/Lord_Howe": (
+        ["2024-04-07T01:45:00+11:00", "2024-04-07T01:45:00.250+10:30", "2024-04-07T01:10:00+11:00",
+         "2024-04-07T01:59:59.999+10:30"],
+        {"minute": ("2024-04-07T01:45:00.000+11:00", "2024-04-07T01:45:59.999+10:30"),
+         "hour": ("2024-04-07T01:00:00.000+11:00", "2024-04-07T01:59:59.999+10:30")}),
+}
 
 
-@pytest.mark.parametrize(
-    "unit, start, end",
-    [
-        # start_of resolves the wall-clock start to its earlier instant, an hour before the value.
-        ("second", "2024-11-03T01:30:15.000-04:00", "2024-11-03T01:30:15.999-05:00"),
-        ("minute", "2024-11-03T01:30:00.000-04:00", "2024-11-03T01:30:59.999-05:00"),
-        ("hour", "2024-11-03T01:00:00.000-04:00", "2024-11-03T01:59:59.999-05:00"),
-        ("day", "2024-11-03T00:00:00.000-04:00", "2024-11-03T23:59:59.999-05:00"),
-        ("ms", SECOND_PASS, SECOND_PASS),
-    ],
-)
-def test_end_of_in_the_second_pass_of_a_repeated_hour(unit, start, end):
-    t = T.parse(SECOND_PASS, NY)
-    assert (t.start_of(unit).to_iso(), t.end_of(unit).to_iso()) == (start, end)
+@pytest.mark.parametrize("zone, unit", [(z, u) for z, (_, ends) in ONE_INTERVAL.items() for u in ends])
+def test_every_value_of_a_unit_gets_its_start_and_end(zone, unit):
+    texts, ends = ONE_INTERVAL[zone]
+    values = [T.parse(text, zone) for text in texts]
 
+    def unit_of(t):
+        return wall_start(wall(t.unix_ms(), zone), unit)
 
-def test_end_of_in_the_first_pass_keeps_start_plus_one_unit():
-    t = T.parse("2024-11-03T01:30:15.500-04:00", NY)
-    assert t.end_of("hour").to_iso() == "2024-11-03T01:59:59.999-04:00"
-    assert t.end_of("second").to_iso() == "2024-11-03T01:30:15.999-04:00"
-
-
-def test_end_of_hour_in_a_half_hour_fall_back():
-    # Lord Howe goes from 02:00 +11:00 back to 01:30 +10:30.
-    zone = "Australia/Lord_Howe"
-    first = T.parse("2024-04-07T01:45:00+11:00", zone)
-    second = T.parse("2024-04-07T01:45:00+10:30", zone)
-    assert first.end_of("hour").to_iso() == "2024-04-07T01:59:59.999+11:00"
-    assert second.end_of("hour").to_iso() == "2024-04-07T01:59:59.999+10:30"
-    assert second.start_of("hour").to_iso() == "2024-04-07T01:00:00.000+11:00"
-
-
-def test_end_of_after_a_gap_that_ends_between_minutes():
-    # Monrovia moved from -0:44:30 to GMT on 1972-01-07: the wall clock jumped from
-    # 00:00:00 to 00:44:30, so the first existing whole minute after midnight is 00:45.
-    t = T.parse("1972-01-07T00:44:30Z", "Africa/Monrovia")
-    for unit in UNITS:
-        assert t.end_of(unit).unix_ms() >= t.unix_ms()
-    assert t.end_of("minute").to_iso() == "1972-01-07T00:44:59.999Z"
-    assert t.end_of("day").to_iso() == "1972-01-07T23:59:59.999Z"
+    same = [t for t in values if unit_of(t) == unit_of(values[0])]
+    others = [t for t in values if unit_of(t) != unit_of(values[0])]
+    assert len(same) >= 2
+    expected = [tuple(iso_ms(x) for x in ends[unit])] * len(same)
+    assert [(t.start_of(unit).unix_ms(), t.end_of(unit).unix_ms()) for t in same] == expected
+    ms = [t.unix_ms() for t in same]
+    starts = [t.unix_ms() for t in varneltime.columns.start_of(ms, unit, zone)]
+    ends_ = [t.unix_ms() for t in varneltime.columns.end_of(ms, unit, zone)]
+    assert list(zip(starts, ends_)) == expected
+    # The grain comparisons see one unit, and the values of other units outside it.
+    first = same[0]
+    for t in same:
+        assert first.is_same_unit(t, unit) and t.is_same_or_before_unit(first, unit)
+        assert not first.is_before_unit(t, unit) and not t.is_after_unit(first, unit)
+        assert t.is_between(first, first, unit, "[]") and not t.is_between(first, first, unit, "()")
+    for t in others:
+        assert not t.is_same_unit(first, unit)
+        assert t.is_before_unit(first, unit) is (t.unix_ms() < first.start_of(unit).unix_ms())
 
 
 @pytest.mark.parametrize(
@@ -557,15 +591,10 @@ def test_start_of_local_day_outside_the_range():
     assert T.from_unix_ms(MAX_MS, "Asia/Kolkata").start_of("ms").unix_ms() == MAX_MS
 
 
-# Where a clock change ends between whole minutes, or skips more than three
-# hours, the unit starts at the change that carried the wall clock into it and
-# ends just before the change that carries it out.
+# Where a clock change skips more than three hours, the unit starts at the
+# change that carried the wall clock into it and ends just before the change
+# that carries it out.
 @pytest.mark.parametrize("text, zone, unit, start, end", [
-    # Monrovia's clock jumped from 00:00:00 to 00:44:30 at 00:44:30Z.
-    ("1972-01-07T00:44:40Z", "Africa/Monrovia", "minute", "1972-01-07T00:44:30.000Z", "1972-01-07T00:44:59.999Z"),
-    ("1972-01-07T00:44:40Z", "Africa/Monrovia", "hour", "1972-01-07T00:44:30.000Z", "1972-01-07T00:59:59.999Z"),
-    ("1972-01-07T00:44:40Z", "Africa/Monrovia", "day", "1972-01-07T00:44:30.000Z", "1972-01-07T23:59:59.999Z"),
-    ("1972-01-07T00:44:40Z", "Africa/Monrovia", "week", "1972-01-02T00:00:00.000-00:45", "1972-01-08T23:59:59.999Z"),
     # Kiritimati skipped 1994-12-31 and Apia 2011-12-30 whole.
     ("1994-12-30T12:00:00", "Pacific/Kiritimati", "day", "1994-12-30T00:00:00.000-10:00",
      "1994-12-30T23:59:59.999-10:00"),
@@ -580,7 +609,7 @@ def test_start_of_local_day_outside_the_range():
     ("1957-01-13T12:00:00", "Antarctica/Davis", "week", "1957-01-13T07:00:00.000+07:00",
      "1957-01-19T23:59:59.999+07:00"),
 ])
-def test_start_and_end_around_uneven_and_long_jumps(text, zone, unit, start, end):
+def test_start_and_end_around_skipped_days_and_midnights(text, zone, unit, start, end):
     t = T.parse(text, zone)
     assert (t.start_of(unit).to_iso(), t.end_of(unit).to_iso()) == (start, end)
 
@@ -588,22 +617,46 @@ def test_start_and_end_around_uneven_and_long_jumps(text, zone, unit, start, end
 UNITS_ABOVE_MS = ["second", "minute", "hour", "day", "week", "month", "quarter", "year"]
 
 
-def unit_of_wall(t, unit):
-    """Which unit of the wall clock t reads in: the fields that name it."""
-    y, m0, d, hh, mm, ss, _ = t.to_array()
+class ZoneClock:
+    """A zone's wall clock from 1800 to 2100 by zoneinfo, for arrays of instants:
+    its offset changes and the offset from each one on."""
+
+    def __init__(self, zone):
+        from test_zones import zi_offsets, zone_transitions
+        tz = ZoneInfo(zone)
+        self.changes = np.array(zone_transitions(zone), dtype=np.int64)  # UTC seconds
+        first = self.changes[0] - 1 if len(self.changes) else 0
+        self.offsets = np.array([zi_offsets(tz, int(t))[0] for t in [first, *self.changes]], dtype=np.int64)
+
+    def wall(self, ms):
+        """Wall-clock readings (ms since 1970-01-01 on the clock) of instants (ms)."""
+        return ms + 1000 * self.offsets[np.searchsorted(self.changes * 1000, ms, side="right")]
+
+    def around_changes(self):
+        """Instants (ms) on both sides of every change: the change and the
+        millisecond before it; where the clock is set back, the first and the
+        last millisecond read twice, each in its other pass; where it jumps
+        forward, the first whole minute after the jump and the millisecond before."""
+        out = set()
+        for c, before, after in zip(self.changes.tolist(), self.offsets[:-1].tolist(), self.offsets[1:].tolist()):
+            out |= {c * 1000 - 1, c * 1000}
+            if before > after:
+                out |= {(c - (before - after)) * 1000, (c + (before - after)) * 1000 - 1}
+            else:
+                minute = -(-(c + after) // 60) * 60 - after
+                out |= {minute * 1000 - 1, minute * 1000}
+        return np.array(sorted(out), dtype=np.int64)
+
+
+def unit_keys(walls, unit):
+    """Which unit of the wall clock each reading (wall ms) lies in, as a number."""
+    if unit in STEP_MS or unit == "day":
+        return walls // STEP_MS.get(unit, 86_400_000)
+    days = walls // 86_400_000
     if unit == "week":
-        day = datetime(y, m0 + 1, d)
-        return (day - timedelta(days=(day.weekday() + 1) % 7)).date()  # its Sunday
-    if unit == "quarter":
-        return (y, m0 // 3)
-    return (y, m0, d, hh, mm, ss)[: {"year": 1, "month": 2, "day": 3, "hour": 4, "minute": 5, "second": 6}[unit]]
-
-
-def forward_jumps(zone):
-    """UTC seconds of every change of the zone at which its clock jumps forward."""
-    from test_zones import zi_offsets, zone_transitions
-    tz = ZoneInfo(zone)
-    return [t for t in zone_transitions(zone) if zi_offsets(tz, t)[0] > zi_offsets(tz, t - 1)[0]]
+        return days - (days + 4) % 7  # back to Sunday: 1970-01-01 was a Thursday
+    months = walls.astype("datetime64[ms]").astype("datetime64[M]").astype(np.int64)
+    return months // {"month": 1, "quarter": 3, "year": 12}[unit]
 
 
 def distinct_zones():
@@ -612,16 +665,30 @@ def distinct_zones():
 
 
 @pytest.mark.parametrize("zone", distinct_zones())
-def test_start_and_end_bracket_the_value_around_every_forward_jump(zone):
-    # The last millisecond before each jump, and instants in the first minute after it.
-    for jump in forward_jumps(zone):
-        for ms in (jump * 1000 - 1, jump * 1000, jump * 1000 + 10_000, jump * 1000 + 59_999):
+def test_one_interval_per_unit_around_every_clock_change(zone):
+    clock = ZoneClock(zone)
+    values = clock.around_changes()
+    if not len(values):
+        return
+    # As a column long enough for the zone tables of columns, and one by one.
+    column = np.tile(values, -(-4096 // len(values)))
+    sample = values[::7].tolist()
+    for unit in UNITS_ABOVE_MS:
+        keys = unit_keys(clock.wall(values), unit)
+        starts = varneltime.columns.start_of(column, unit, zone).to_numpy().view(np.int64)[: len(values)]
+        ends = varneltime.columns.end_of(column, unit, zone).to_numpy().view(np.int64)[: len(values)]
+        assert (starts <= values).all() and (values <= ends).all(), unit
+        # Values of one unit share its start and end; other units have others.
+        _, first, unit_of = np.unique(keys, return_index=True, return_inverse=True)
+        assert (starts == starts[first][unit_of]).all() and (ends == ends[first][unit_of]).all(), unit
+        assert len(np.unique(starts)) == len(first) == len(np.unique(ends)), unit
+        # The start and the end read the unit; the millisecond before the start
+        # and the one after the end read other units.
+        for edge, inside in [(starts, True), (ends, True), (starts - 1, False), (ends + 1, False)]:
+            assert ((unit_keys(clock.wall(edge), unit) == keys) == inside).all(), unit
+        for ms, s, e in zip(sample, starts[::7].tolist(), ends[::7].tolist()):
             t = T.from_unix_ms(ms, zone)
-            for unit in UNITS_ABOVE_MS:
-                start, end = t.start_of(unit), t.end_of(unit)
-                assert start.unix_ms() <= ms <= end.unix_ms(), (zone, t, unit, start, end)
-                assert unit_of_wall(start, unit) == unit_of_wall(t, unit) == unit_of_wall(end, unit), (
-                    zone, t, unit, start, end)
+            assert (t.start_of(unit).unix_ms(), t.end_of(unit).unix_ms()) == (s, e), (zone, ms, unit)
 
 
 def test_start_end_unit_errors():

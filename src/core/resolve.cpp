@@ -47,6 +47,20 @@ bool seconds_in_range(int64_t secs) { return day_in_range(floor_div(secs, kSecon
   }
 }
 
+// The instant of `wall` under the offsets the zone gives it, before a change
+// or (`later`) after it; where the clock jumps over it, the jump, or
+// (`later`) the millisecond before it.
+int64_t reading(tz::ZoneId zone, WallMs wall, bool later) {
+  const int64_t secs = floor_div_ms<kMsPerSecond>(wall.ms);
+  const int64_t ms = wall.ms - secs * kMsPerSecond;
+  tz::Offsets only;
+  if (tz::single_candidate(zone, secs, &only)) [[likely]]
+    return (secs - only.total()) * kMsPerSecond + ms;
+  const tz::LocalLookup l = tz::lookup_local(zone, secs);
+  if (l.kind == tz::LocalLookup::kSkipped) return l.change * kMsPerSecond - (later ? 1 : 0);
+  return (secs - (later ? l.after : l.before).total()) * kMsPerSecond + ms;
+}
+
 }  // namespace
 
 Result<Resolved> resolve_wall(tz::ZoneId zone, WallMs wall) {
@@ -63,8 +77,7 @@ Result<Resolved> resolve_wall(tz::ZoneId zone, WallMs wall) {
   return resolve_skipped(zone, secs, ms, l);
 }
 
-tz::LocalLookup lookup_wall(tz::ZoneId zone, WallMs wall) {
-  return tz::lookup_local(zone, floor_div_ms<kMsPerSecond>(wall.ms));
-}
+int64_t first_reading(tz::ZoneId zone, WallMs wall) { return reading(zone, wall, false); }
+int64_t last_reading(tz::ZoneId zone, WallMs wall) { return reading(zone, wall, true); }
 
 }  // namespace varnel

@@ -10,6 +10,18 @@
 //
 // The zone says where the clock jumps (tz::LocalLookup), so a skipped time is
 // moved by arithmetic on the clock change, not minute by minute.
+//
+// Stretches of the wall clock (the units of start_of and end_of) go back to
+// instants by their first and last millisecond, without moving anything:
+//   first_reading: the first instant the clock reads the time, or the jump
+//     over it. New York 2024-11-03 01:00 -> 05:00Z; 2024-03-10 02:00 ->
+//     07:00Z (the jump); Africa/Monrovia 1972-01-07 00:00 -> 00:44:30Z (the
+//     clock went from 00:00:00 to 00:44:30).
+//   last_reading: the last instant it reads the time, or the millisecond
+//     before the jump over it. New York 2024-11-03 01:59:59.999 -> 06:59:59.999Z
+//     (the second pass); 2024-03-10 02:59:59.999 -> 06:59:59.999Z.
+// So the instants whose wall clock reads [a, b) run from first_reading(a) to
+// last_reading(b - 1 ms).
 #pragma once
 
 #include <cstdint>
@@ -45,6 +57,14 @@ inline Result<Time> time_at_wall(tz::ZoneId zone, WallMs wall) {
   return Time{r->earlier, zone};
 }
 
+// The first instant (UTC ms) at which the zone's wall clock reads `wall`: its
+// only or earlier pass; where the clock jumps over it, the jump. The last
+// instant: its only or later pass; where the clock jumps over it, the
+// millisecond before the jump. For a wall clock within the supported years;
+// the instant may lie outside the supported range (the caller checks).
+int64_t first_reading(tz::ZoneId zone, WallMs wall);
+int64_t last_reading(tz::ZoneId zone, WallMs wall);
+
 // How an operation reads its zone: on its own (the methods), or for a row of
 // a column through the column's tables, which answer the usual times without
 // a search and leave the rest to the calls above. Both give the same answers;
@@ -57,6 +77,9 @@ class SingleZone {
   [[gnu::always_inline]] Result<WallMs> wall(int64_t utc_ms) const { return wall_clock(Time{utc_ms, zone_}); }
   // resolve_wall(zone, wall).
   [[gnu::always_inline]] Result<Resolved> resolve(WallMs wall) const { return resolve_wall(zone_, wall); }
+  // first_reading(zone, wall) and last_reading(zone, wall).
+  [[gnu::always_inline]] int64_t first_reading(WallMs wall) const { return varnel::first_reading(zone_, wall); }
+  [[gnu::always_inline]] int64_t last_reading(WallMs wall) const { return varnel::last_reading(zone_, wall); }
 
  private:
   tz::ZoneId zone_;
@@ -70,22 +93,36 @@ class ColumnZone {
   tz::ZoneId zone() const { return zone_; }
   [[gnu::always_inline]] Result<WallMs> wall(int64_t utc_ms) const { return wall_clock(utc_ms, *cursor_); }
   [[gnu::always_inline]] Result<Resolved> resolve(WallMs wall) const {
-    int32_t total;
-    if (walls_->unique_total(floor_div_ms<kMsPerSecond>(wall.ms), &total)) [[likely]] {
-      const int64_t instant = wall.ms - int64_t{total} * kMsPerSecond;
+    int64_t instant;
+    if (once(wall, &instant)) [[likely]] {
       if (!ms_in_range(instant)) return TimeError::overflow();
       return Resolved{instant, instant, false};
     }
     return resolve_wall(zone_, wall);
   }
+  [[gnu::always_inline]] int64_t first_reading(WallMs wall) const {
+    int64_t instant;
+    if (once(wall, &instant)) [[likely]] return instant;
+    return varnel::first_reading(zone_, wall);
+  }
+  [[gnu::always_inline]] int64_t last_reading(WallMs wall) const {
+    int64_t instant;
+    if (once(wall, &instant)) [[likely]] return instant;
+    return varnel::last_reading(zone_, wall);
+  }
 
  private:
+  // The instant of a wall-clock time the column's tables hold exactly once.
+  [[gnu::always_inline]] bool once(WallMs wall, int64_t* instant) const {
+    int32_t total;
+    if (!walls_->unique_total(floor_div_ms<kMsPerSecond>(wall.ms), &total)) return false;
+    *instant = wall.ms - int64_t{total} * kMsPerSecond;
+    return true;
+  }
+
   tz::ZoneId zone_;
   tz::OffsetCursor* cursor_;
   const tz::WallIndex* walls_;
 };
-
-// What the zone says of a wall-clock time (the millisecond plays no part).
-tz::LocalLookup lookup_wall(tz::ZoneId zone, WallMs wall);
 
 }  // namespace varnel
