@@ -164,10 +164,10 @@ ColumnOutcome map_times(const Job& job, const IntInput& times, ColumnKind kind, 
                         const MakeRow& make_row) {
   return map_units(job, times.length(), kind, zone, null_value, make_row,
                    [&](auto& row_fn, detail::Slots<T>& out, UnitOutcome& o, size_t begin, size_t end) {
-    // One loop for chunks whose every row is valid, one for the others.
+    // One loop for chunks whose every row is valid and side by side, one for the others.
     const auto piece = [&](const IntChunk& c, size_t& row, size_t& i, size_t stop, auto plain) {
       for (; row < stop; ++row, ++i) {
-        const int64_t v = c.raw(i);
+        const int64_t v = decltype(plain)::value ? c.plain_raw(i) : c.raw(i);
         if constexpr (!decltype(plain)::value) {
           if (!c.valid(i, v)) {
             out.put_null(row);
@@ -211,8 +211,7 @@ ColumnOutcome map_times_with(const Job& job, const IntInput& times, const IntInp
       size_t ka, ia, kb, ib;
       const size_t stop = std::min(detail::piece_end(times, row, end, &ka, &ia),
                                    detail::piece_end(others, row, end, &kb, &ib));
-      const IntChunk& a = times.chunks[ka];
-      const IntChunk& b = others.chunks[kb];
+      const IntChunk a = times.chunks[ka], b = others.chunks[kb];
       for (; row < stop; ++row, ++ia, ++ib) {
         const int64_t va = a.data != nullptr ? a.raw(ia) : 0, vb = b.data != nullptr ? b.raw(ib) : 0;
         if (a.data == nullptr || b.data == nullptr || !a.valid(ia, va) || !b.valid(ib, vb)) {

@@ -80,8 +80,14 @@ struct IntChunk {
     std::memcpy(&v, data + static_cast<ptrdiff_t>(i) * stride, sizeof v);
     return v;
   }
-  // Every row valid: no bitmap, no NaT, not the null type.
-  bool plain() const { return data != nullptr && validity == nullptr && !nat_is_null; }
+  // Every row valid (no bitmap, no NaT, not the null type) and the rows side by side.
+  bool plain() const { return data != nullptr && validity == nullptr && !nat_is_null && stride == 8; }
+  // raw(i) of a plain chunk.
+  int64_t plain_raw(size_t i) const {
+    int64_t v;
+    std::memcpy(&v, data + 8 * i, sizeof v);
+    return v;
+  }
 };
 
 struct IntInput {

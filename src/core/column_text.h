@@ -35,10 +35,16 @@ bool visit_times(const IntInput& times, size_t begin, size_t end, OnRow on_row, 
   for (size_t row = begin; row < end;) {
     size_t k, i;
     const size_t stop = piece_end(times, row, end, &k, &i);
-    const IntChunk& c = times.chunks[k];
+    // A copy, so that the compiler knows the text written cannot change it.
+    const IntChunk c = times.chunks[k];
+    if (c.data == nullptr) {  // Arrow's null type
+      for (; row < stop; ++row)
+        if (!on_null(row)) return false;
+      continue;
+    }
     for (; row < stop; ++row, ++i) {
-      const int64_t v = c.data != nullptr ? c.raw(i) : 0;
-      if (c.data == nullptr || !c.valid(i, v)) {
+      const int64_t v = c.raw(i);
+      if (!c.valid(i, v)) {
         if (!on_null(row)) return false;
         continue;
       }

@@ -164,9 +164,10 @@ Finding offsets_defect(const ArrowArray& a) {
   if (o[0] < 0) return Finding::defect(printed("a negative first offset (%" PRId64 ")", int64_t{o[0]}));
   for (size_t start = 0; start < n; start += kRowsBetweenSignals) {
     const size_t end = std::min(n, start + kRowsBetweenSignals);
-    // No early exit inside a block: the compiler makes it a vector loop.
-    bool decreases = false;
-    for (size_t i = start; i < end; ++i) decreases |= o[i + 1] < o[i];
+    // No early exit inside a block, and an integer to gather in: the
+    // compiler makes it a vector loop.
+    uint32_t decreases = 0;
+    for (size_t i = start; i < end; ++i) decreases |= static_cast<uint32_t>(o[i + 1] < o[i]);
     if (decreases) {
       for (size_t i = start; i < end; ++i)
         if (o[i + 1] < o[i]) return Finding::defect(printed("offsets that decrease at row %zu", i));

@@ -58,17 +58,35 @@ void set_validity(std::vector<uint8_t>& bits, size_t n, size_t row, bool valid) 
 
 // ---------------------------------------------------------------- sequences
 
+// Items between two checks for signals while a sequence is read.
+constexpr size_t kItemsBetweenSignals = size_t{1} << 16;
+
+bool changed_size(const char* arg) {
+  PyErr_Format(PyExc_RuntimeError, "argument '%s': the sequence changed size while it was read", arg);
+  return false;
+}
+
+// Every kItemsBetweenSignals items: pending signals handled. A handler runs
+// Python code, which may change the sequence: false with an exception set
+// when a handler raised or the size changed; `items` is fetched again.
+bool between_items(size_t i, PyObject* seq, size_t n, PyObject**& items, const char* arg) {
+  if (i % kItemsBetweenSignals != kItemsBetweenSignals - 1) return true;
+  if (PyErr_CheckSignals() < 0) return false;
+  if (static_cast<size_t>(PySequence_Fast_GET_SIZE(seq)) != n) return changed_size(arg);
+  items = PySequence_Fast_ITEMS(seq);
+  return true;
+}
+
 bool ints_from_sequence(PyObject* seq, const char* arg, bool times, IntInput& out, InputHold& hold) {
   const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(seq));
   std::vector<int64_t>& values = hold.new_ints();
   std::vector<uint8_t>& bits = hold.new_bits();
   values.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    // An item's __index__ may run Python code that changes the list: check the size each time.
-    if (static_cast<size_t>(PySequence_Fast_GET_SIZE(seq)) != n) {
-      PyErr_Format(PyExc_RuntimeError, "argument '%s': the sequence changed size while it was read", arg);
-      return false;
-    }
+    // An item's __index__ (or a signal handler) may run Python code that
+    // changes the list: check the size each time.
+    if (i % kItemsBetweenSignals == kItemsBetweenSignals - 1 && PyErr_CheckSignals() < 0) return false;
+    if (static_cast<size_t>(PySequence_Fast_GET_SIZE(seq)) != n) return changed_size(arg);
     PyObject* item = PySequence_Fast_GET_ITEM(seq, static_cast<Py_ssize_t>(i));
     if (is_missing(item)) {
       values[i] = 0;
@@ -103,9 +121,12 @@ bool ints_from_sequence(PyObject* seq, const char* arg, bool times, IntInput& ou
 bool texts_from_sequence(PyObject* seq, const char* arg, TextInput& out, InputHold& hold) {
   const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(seq));
   PyObject** items = PySequence_Fast_ITEMS(seq);
-  // First the sizes (no Python code runs while the items are read), then one copy.
+  // First the sizes, then one copy. No Python code runs while the items are
+  // read but signal handlers between blocks of items, which may change the
+  // list: each text is copied only into the room measured for it.
   size_t total = 0;
   for (size_t i = 0; i < n; ++i) {
+    if (!between_items(i, seq, n, items, arg)) return false;
     PyObject* item = items[i];
     if (PyUnicode_Check(item)) {
       std::string_view s;
@@ -124,6 +145,7 @@ bool texts_from_sequence(PyObject* seq, const char* arg, TextInput& out, InputHo
   offsets.resize(n + 1);
   size_t at = 0;
   for (size_t i = 0; i < n; ++i) {
+    if (!between_items(i, seq, n, items, arg)) return false;
     offsets[i] = static_cast<int64_t>(at);
     PyObject* item = items[i];
     if (!PyUnicode_Check(item)) {
@@ -132,6 +154,10 @@ bool texts_from_sequence(PyObject* seq, const char* arg, TextInput& out, InputHo
     }
     std::string_view s;
     if (!load_text(item, &s)) return false;
+    if (s.size() > total - at) {
+      PyErr_Format(PyExc_RuntimeError, "argument '%s': the sequence changed while it was read", arg);
+      return false;
+    }
     std::memcpy(bytes.data() + at, s.data(), s.size());
     at += s.size();
   }
@@ -382,6 +408,7 @@ bool load_masked(PyObject* obj, PyObject* ma, ColumnTarget& t, InputHold& hold, 
       return false;
     }
     for (size_t i = 0; i < m.length; ++i) {
+      if (i % kRowsBetweenSignals == kRowsBetweenSignals - 1 && PyErr_CheckSignals() < 0) return false;
       if (m.data[static_cast<ptrdiff_t>(i) * m.stride] != 0 || !valid(c, i)) col::clear_bit(bits.data(), i);
     }
     return true;

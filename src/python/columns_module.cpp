@@ -127,7 +127,12 @@ bool load_zone(PyObject* o, tz::ZoneId* out) {
 bool load_zone_or_own(PyObject* o, const std::string& own, tz::ZoneId* out) {
   if (o != Py_None || own.empty()) return load_zone(o, out);
   auto zone = parse_zone(std::string_view(own));
-  if (!check(zone)) return false;
+  if (!zone) {
+    const std::string msg = error_message(zone.error()) +
+                            " (the zone of argument 'times'; pass timezone= to read the times in a zone of the tz database)";
+    PyErr_SetString(PyExc_ValueError, msg.c_str());
+    return false;
+  }
   *out = *zone;
   return true;
 }
