@@ -19,9 +19,7 @@ that a consumer released what it took exactly once.
 import ctypes
 import itertools
 import struct
-
-__all__ = ["Buffer", "Array", "Stream", "int64", "timestamp", "utf8", "large_utf8", "string_view", "null",
-           "bitmap", "metadata"]
+import weakref
 
 _libc = ctypes.CDLL(None)
 _malloc = _libc.malloc
@@ -96,7 +94,8 @@ def _cstring(text):
 # ---------------------------------------------------------------- release bookkeeping
 
 _tokens = itertools.count(1)
-_live = {}  # token -> (owner, what the exported struct points to, release behaviour)
+_live = {}  # token -> (what the exported struct points to, release behaviour)
+_owners = weakref.WeakValueDictionary()  # token -> the object that exported it
 
 
 class _Owner:
@@ -108,7 +107,8 @@ class _Owner:
 
     def _register(self, keep, behaviour):
         token = next(_tokens)
-        _live[token] = (self, keep, behaviour)
+        _live[token] = (keep, behaviour)
+        _owners[token] = self
         self.outstanding.add(token)
         return token
 
@@ -119,22 +119,18 @@ class ReleaseFailed(RuntimeError):
 
 def _released(address, struct_type, null_release):
     s = struct_type.from_address(address)
-    entry = _live.pop(s.private_data or 0, None)
+    token = s.private_data or 0
     s.release = null_release
+    entry = _live.pop(token, None)
+    owner = _owners.get(token)
+    if owner is None:
+        return  # not one of ours
     if entry is None:
-        # A release of what was already released, or of a struct this module did not fill.
-        _unknown_releases.append(address)
+        owner.double_releases += 1  # a copy of a struct already released
         return
-    owner, _, behaviour = entry
-    if s.private_data in owner.outstanding:
-        owner.outstanding.discard(s.private_data)
-    else:
-        owner.double_releases += 1
-    if behaviour == "raise":
+    owner.outstanding.discard(token)
+    if entry[1] == "raise":
         raise ReleaseFailed("the producer's release callback failed")
-
-
-_unknown_releases = []
 
 
 @SCHEMA_RELEASE
@@ -163,9 +159,6 @@ def _release_child_schema(address):
 _capsule_new = ctypes.pythonapi.PyCapsule_New
 _capsule_new.restype = ctypes.py_object
 _capsule_new.argtypes = [ctypes.c_void_p, ctypes.c_char_p, CAPSULE_DESTRUCTOR]
-_capsule_get = ctypes.pythonapi.PyCapsule_GetPointer
-_capsule_get.restype = ctypes.c_void_p
-_capsule_get.argtypes = [ctypes.py_object, ctypes.c_char_p]
 # The same two functions on the address of a capsule being destroyed (no reference to take).
 _dying_name = ctypes.pythonapi["PyCapsule_GetName"]
 _dying_name.restype = ctypes.c_void_p
@@ -190,11 +183,6 @@ def _capsule(s, name=None):
     address = ctypes.addressof(s)
     _capsules[address] = s
     return _capsule_new(address, name or CAPSULE_NAMES[type(s)], _destroy_capsule)
-
-
-def capsule_struct(capsule, struct_type):
-    """The struct a capsule of this module holds (for tests that look inside)."""
-    return struct_type.from_address(_capsule_get(capsule, CAPSULE_NAMES[struct_type]))
 
 
 # ---------------------------------------------------------------- arrays
@@ -254,7 +242,6 @@ class Array(_Owner):
         self.name = name
         self.dictionary = dictionary
         self.capsule_name = capsule_name
-        self.calls = 0  # __arrow_c_array__ / __arrow_c_schema__ calls
 
     def forged(self, **fields):
         """A copy with some fields replaced; buffers= may also be a dict {index: entry} of changes."""
@@ -353,7 +340,6 @@ class Array(_Owner):
         return _capsule(s)
 
     def __arrow_c_array__(self, requested_schema=None):
-        self.calls += 1
         s, a = ArrowSchema(), ArrowArray()
         self.fill_schema(s)
         self.fill_array(a)
@@ -366,11 +352,12 @@ class Stream(_Owner):
 
     fail_at: get_next fails (EIO) when asked for chunk number fail_at, with `last_error`
     (None for a NULL message) from get_last_error; schema_fails: get_schema fails instead.
-    schema: an Array whose schema (format, metadata, dictionary) the stream gives.
+    schema: an Array whose schema (format, metadata, dictionary) the stream gives; capsule_name:
+    another name for its capsule.
     """
 
     def __init__(self, chunks, *, format=None, schema=None, fail_at=None, last_error="the producer failed",
-                 schema_fails=False, release="ok"):
+                 schema_fails=False, release="ok", capsule_name=None):
         super().__init__()
         self.chunks = list(chunks)
         if schema is None:
@@ -381,7 +368,7 @@ class Stream(_Owner):
         self.last_error = _cstring(last_error)
         self.schema_fails = schema_fails
         self.release = release
-        self.next_calls = 0
+        self.capsule_name = capsule_name
 
     def all_released(self):
         """Every export of the stream and of its chunks released exactly once."""
@@ -404,7 +391,6 @@ class Stream(_Owner):
 
         @GET_NEXT
         def get_next(stream, out):
-            self.next_calls += 1
             k = state["next"]
             if self.fail_at is not None and k >= self.fail_at:
                 return EIO
@@ -428,7 +414,7 @@ class Stream(_Owner):
         else:
             s.release = _release_stream
             s.private_data = self._register([self, get_schema, get_next, get_last_error], self.release)
-        return _capsule(s)
+        return _capsule(s, self.capsule_name)
 
 
 @STREAM_RELEASE

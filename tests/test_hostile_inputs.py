@@ -8,6 +8,7 @@ never SystemError, never a crash. The cases run in child processes, several to a
 child that dies takes only the case it was running, which fails, and a new child goes on with
 the rest. Under AddressSanitizer the children report to the same log as the suite.
 """
+import ctypes
 import gc
 import json
 import os
@@ -17,6 +18,7 @@ import select
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -95,9 +97,15 @@ def reading(make, read):
     return run
 
 
+def add(name, make, read, expect, **kw):
+    """A case: the producer make() gives, read by read()."""
+    assert name not in CASES, name
+    CASES[name] = Case(reading(make, read), expect, **kw)
+
+
 def cases(table, read, expect, **kw):
     for name, make in table.items():
-        CASES[name] = Case(reading(make, read), expect, **kw)
+        add(name, make, read, expect, **kw)
 
 
 # -- well-formed producers are read right (the baseline the defects below depart from)
@@ -145,7 +153,7 @@ WELL_FORMED_CASES = {
                                                       F.utf8(TEXTS[:2])]), parse, parse_rows(TEXTS + TEXTS[:2])),
 }
 for _name, (_make, _read, _rows) in WELL_FORMED_CASES.items():
-    CASES["well-formed " + _name] = Case(reading(_make, _read), _rows)
+    add("well-formed " + _name, _make, _read, _rows)
 
 
 # -- structure: lengths, counts, NULL pointers, release (a ValueError naming chunk 0)
@@ -238,255 +246,128 @@ cases(BAD_CONTENT, parse, ValueError, chunk=0)
 
 # -- streams: chunks that do not fit their schema, failing callbacks
 
-@case("stream int64 chunk under a string schema", ValueError, chunk=1)
-def _stream_int_chunk():
-    s = F.Stream([good_text(), good_int()], format="u")
-    return [s], lambda: parse(s)
+def unreadable(**kw):
+    return F.Array("g", 1, [None, struct.pack("<d", 1.5)], **kw)  # float64
 
 
-@case("stream string chunk under an int64 schema", ValueError, chunk=2)
-def _stream_text_chunk():
-    s = F.Stream([good_int(), good_int(), good_text()], format="l")
-    return [s], lambda: iso(s)
-
-
-@case("stream chunk 2 with a negative length", ValueError, chunk=2)
-def _stream_negative():
-    s = F.Stream([good_text(), F.utf8([]), good_text().forged(length=-1)])
-    return [s], lambda: parse(s)
-
-
-@case("stream chunk 1 with non-monotonic offsets", ValueError, chunk=1)
-def _stream_offsets():
-    s = F.Stream([good_text(), texts_with_offsets([0, 15, 10, 20])])
-    return [s], lambda: parse(s)
-
-
-@case("stream get_next failing at chunk 1", ValueError, text="disk on fire")
-def _stream_fails():
-    s = F.Stream([good_int(), good_int()], fail_at=1, last_error="disk on fire")
-    return [s], lambda: iso(s)
-
-
-@case("stream get_next failing with no message", ValueError)
-def _stream_fails_silently():
-    s = F.Stream([good_int()], fail_at=0, last_error=None)
-    return [s], lambda: iso(s)
-
-
-@case("stream get_schema failing", ValueError)
-def _schema_fails():
-    s = F.Stream([good_int()], schema_fails=True)
-    return [s], lambda: iso(s)
-
-
-@case("stream release NULL", ValueError)
-def _stream_released():
-    s = F.Stream([good_int()], release=None)
-    return [s], lambda: iso(s)
-
-
-@case("stream schema format NULL", (ValueError, TypeError))
-def _stream_no_format():
-    s = F.Stream([good_int()], schema=F.Array(None, 0, []))
-    return [s], lambda: iso(s)
-
-
-@case("array schema format NULL", (ValueError, TypeError))
-def _array_no_format():
-    arr = good_int().forged(format=None)
-    return [arr], lambda: iso(arr)
-
-
-@case("array capsule of the wrong name", (ValueError, TypeError))
-def _wrong_capsule():
-    arr = good_int().forged(capsule_name=b"arrow_stream")
-    return [arr], lambda: iso(arr)
-
+add("stream int64 chunk under a string schema", lambda: F.Stream([good_text(), good_int()], format="u"), parse,
+    ValueError, chunk=1)
+add("stream string chunk under an int64 schema", lambda: F.Stream([good_int(), good_int(), good_text()], format="l"),
+    iso, ValueError, chunk=2)
+add("stream chunk 2 with a negative length", lambda: F.Stream([good_text(), F.utf8([]), good_text().forged(length=-1)]),
+    parse, ValueError, chunk=2)
+add("stream chunk 1 with non-monotonic offsets",
+    lambda: F.Stream([good_text(), texts_with_offsets([0, 15, 10, 20])]), parse, ValueError, chunk=1)
+add("stream get_next failing at chunk 1",
+    lambda: F.Stream([good_int(), good_int()], fail_at=1, last_error="disk on fire"), iso, ValueError,
+    text="disk on fire")
+add("stream get_next failing with no message", lambda: F.Stream([good_int()], fail_at=0, last_error=None), iso,
+    ValueError)
+add("stream get_schema failing", lambda: F.Stream([good_int()], schema_fails=True), iso, ValueError)
+add("stream release NULL", lambda: F.Stream([good_int()], release=None), iso, ValueError)
+add("stream schema format NULL", lambda: F.Stream([good_int()], schema=F.Array(None, 0, [])), iso,
+    (ValueError, TypeError))
+add("array schema format NULL", lambda: good_int().forged(format=None), iso, (ValueError, TypeError))
+add("array capsule of the wrong name", lambda: good_int().forged(capsule_name=b"arrow_stream"), iso,
+    (ValueError, TypeError))
+add("stream capsule of the wrong name", lambda: F.Stream([good_int()], capsule_name=b"arrow_array"), iso,
+    (ValueError, TypeError))
 
 # -- release callbacks written in Python: the real error reaches the caller, each export released once
 
-@case("release raising after a good read", iso_rows(MS))
-def _raising_release_ok():
-    arr = good_int().forged(release="raise")
-    return [arr], lambda: iso(arr)
-
-
-@case("release raising after an unreadable format", TypeError)
-def _raising_release_type():
-    arr = F.Array("g", 1, [None, struct.pack("<d", 1.5)], release="raise")
-    return [arr], lambda: iso(arr)
-
-
-@case("release after an unreadable format", TypeError)
-def _release_type():
-    arr = F.Array("g", 1, [None, struct.pack("<d", 1.5)])
-    return [arr], lambda: iso(arr)
-
-
-@case("release raising after a broken structure", ValueError, chunk=0)
-def _raising_release_broken():
-    arr = good_text().forged(n_buffers=2, release="raise")
-    return [arr], lambda: parse(arr)
-
-
-@case("release after a row error", ValueError, text=r"\(row 1\)")
-def _release_row_error():
-    arr = F.utf8(["2024-01-15", "bad"])
-    return [arr], lambda: C.parse(arr, "UTC").to_list()
-
-
-@case("stream release raising after get_next fails", ValueError, text="disk on fire")
-def _raising_stream_release():
-    s = F.Stream([good_int().forged(release="raise"), good_int()], fail_at=1, last_error="disk on fire",
-                 release="raise")
-    return [s], lambda: iso(s)
-
-
-@case("stream release after an unreadable chunk type", TypeError)
-def _stream_type():
-    s = F.Stream([F.Array("g", 1, [None, struct.pack("<d", 1.5)])])
-    return [s], lambda: iso(s)
-
-
-@case("stream release raising after a good read", iso_rows(MS + MS))
-def _stream_good_raising():
-    s = F.Stream([good_int().forged(release="raise"), good_int()], release="raise")
-    return [s], lambda: iso(s)
+add("release raising after a good read", lambda: good_int().forged(release="raise"), iso, iso_rows(MS))
+add("release raising after an unreadable format", lambda: unreadable(release="raise"), iso, TypeError)
+add("release after an unreadable format", unreadable, iso, TypeError)
+add("release raising after a broken structure", lambda: good_text().forged(n_buffers=2, release="raise"), parse,
+    ValueError, chunk=0)
+add("release after a row error", lambda: F.utf8(["2024-01-15", "bad"]),
+    lambda arr: C.parse(arr, "UTC").to_list(), ValueError, text=r"\(row 1\)")
+add("stream release raising after get_next fails",
+    lambda: F.Stream([good_int().forged(release="raise"), good_int()], fail_at=1, last_error="disk on fire",
+                     release="raise"), iso, ValueError, text="disk on fire")
+add("stream release after an unreadable chunk type", lambda: F.Stream([unreadable()]), iso, TypeError)
+add("stream release raising after a good read",
+    lambda: F.Stream([good_int().forged(release="raise"), good_int()], release="raise"), iso, iso_rows(MS + MS))
 
 
 # -- types read with their meaning lost: extension and dictionary types, masked arrays
 
-@case("extension type on int64 storage", TypeError)
-def _extension_int():
-    arr = good_int().forged(metadata={"ARROW:extension:name": "example.ticks", "ARROW:extension:metadata": ""})
-    return [arr], lambda: iso(arr)
+add("extension type on int64 storage",
+    lambda: good_int().forged(metadata={"ARROW:extension:name": "example.ticks", "ARROW:extension:metadata": ""}),
+    iso, TypeError)
+add("extension type on utf8 storage (arrow.json)", lambda: pa.array(['"2024-01-15"', None], pa.json_()), parse,
+    TypeError)
+add("extension type through a stream", lambda: pa.chunked_array([pa.array(['"2024-01-15"'], pa.json_())]), parse,
+    TypeError)
+add("pandas Period Series", lambda: pd.Series(pd.period_range("2024-01", periods=3, freq="M")), iso, TypeError)
+add("dictionary array by hand",
+    lambda: F.Array("i", 2, [None, struct.pack("<2i", 0, 1)], dictionary=F.utf8(["2024-01-15", "2024-02-01"])),
+    parse, TypeError)
+add("dictionary chunked array",
+    lambda: pa.chunked_array([pa.array(["2024-01-15", "2024-02-01"]).dictionary_encode()]), parse, TypeError)
+add("pandas categorical Series", lambda: pd.Series(["2024-01-15", "2024-02-01"], dtype="category"), parse, TypeError)
 
-
-@case("extension type on utf8 storage (arrow.json)", TypeError)
-def _extension_json():
-    arr = pa.array(['"2024-01-15"', None], pa.json_())
-    return [], lambda: parse(arr)
-
-
-@case("extension type through a stream", TypeError)
-def _extension_stream():
-    arr = pa.chunked_array([pa.array(['"2024-01-15"'], pa.json_())])
-    return [], lambda: parse(arr)
-
-
-@case("pandas Period Series", TypeError)
-def _period():
-    s = pd.Series(pd.period_range("2024-01", periods=3, freq="M"))
-    return [], lambda: iso(s)
-
-
-@case("dictionary array by hand", TypeError)
-def _dictionary():
-    arr = F.Array("i", 2, [None, struct.pack("<2i", 0, 1)], dictionary=F.utf8(["2024-01-15", "2024-02-01"]))
-    return [arr], lambda: parse(arr)
-
-
-@case("dictionary chunked array", TypeError)
-def _dictionary_stream():
-    arr = pa.chunked_array([pa.array(["2024-01-15", "2024-02-01"]).dictionary_encode()])
-    return [], lambda: parse(arr)
-
-
-@case("pandas categorical Series", TypeError)
-def _categorical():
-    s = pd.Series(["2024-01-15", "2024-02-01"], dtype="category")
-    return [], lambda: parse(s)
-
-
-MASKED_VALUES = [1709649007042, MAY, 0, -1]
+VALUES = [1709649007042, MAY, 0, -1]
 MASK = [False, True, False, True]
-MASKED_ROWS = [None if m else v for v, m in zip(MASKED_VALUES, MASK)]
-
-
-@case("masked int64 array", TypeError, rows_or=iso_rows(MASKED_ROWS))
-def _masked_int():
-    a = np.ma.array(MASKED_VALUES, mask=MASK, dtype=np.int64)
-    return [], lambda: iso(a)
-
-
-@case("masked datetime64 array", TypeError, rows_or=iso_rows(MASKED_ROWS))
-def _masked_dt():
-    a = np.ma.array(np.array(MASKED_VALUES, dtype="datetime64[ms]"), mask=MASK)
-    return [], lambda: iso(a)
-
-
-@case("masked text array", TypeError, rows_or=parse_rows([None if m else t for t, m in zip(TEXTS, MASK + [False])]))
-def _masked_text():
-    a = np.ma.array([t or "" for t in TEXTS], mask=MASK + [False])
-    return [], lambda: parse(a)
+MASKED_ROWS = [None if m else v for v, m in zip(VALUES, MASK)]
+add("masked int64 array", lambda: np.ma.array(VALUES, mask=MASK, dtype=np.int64), iso, TypeError,
+    rows_or=iso_rows(MASKED_ROWS))
+add("masked datetime64 array", lambda: np.ma.array(np.array(VALUES, dtype="datetime64[ms]"), mask=MASK), iso,
+    TypeError, rows_or=iso_rows(MASKED_ROWS))
+add("masked text array", lambda: np.ma.array([t or "" for t in TEXTS], mask=MASK + [False]), parse, TypeError,
+    rows_or=parse_rows([None if m else t for t, m in zip(TEXTS, MASK + [False])]))
 
 
 # -- unaligned memory: read right or refused
 
-UNALIGNED_ROWS = iso_rows(MASKED_VALUES)
-
-
-def _odd(raw):
-    """A bytes-like view of raw one byte past an 8-byte boundary."""
+def odd_numpy(dtype):
+    """VALUES in memory one byte past an 8-byte boundary, viewed as dtype."""
+    raw = np.array(VALUES, dtype=np.int64).tobytes()
     block = np.zeros(len(raw) + 16, dtype=np.uint8)
     start = (-block.ctypes.data) % 8 + 1
     block[start:start + len(raw)] = np.frombuffer(raw, dtype=np.uint8)
-    return block, start
+    return np.frombuffer(block, dtype=dtype, offset=start, count=len(VALUES))
 
 
-def _odd_numpy(dtype):
-    raw = np.array(MASKED_VALUES, dtype=np.int64).tobytes()
-    block, start = _odd(raw)
-    return np.frombuffer(block, dtype=dtype, offset=start, count=len(MASKED_VALUES))
+def shifted(arr, index):
+    """The same array with buffer `index` moved to an odd address."""
+    return arr.forged(buffers={index: (F.Buffer(b"\0" + arr.buffers[index].read()), 1)})
 
 
 UNALIGNED = {
-    "unaligned numpy int64": lambda: _odd_numpy(np.int64),
-    "unaligned numpy datetime64[ms]": lambda: _odd_numpy("datetime64[ms]"),
-    "unaligned buffer protocol int64": lambda: memoryview(_odd_numpy(np.int64).view(np.uint8)).cast("q"),
-    "unaligned pyarrow int64 buffer": lambda: pa.Array.from_buffers(
-        pa.int64(), 4, [None, pa.py_buffer(b"\0" + np.array(MASKED_VALUES, dtype=np.int64).tobytes()).slice(1)]),
+    "numpy int64": (lambda: odd_numpy(np.int64), iso, iso_rows(VALUES)),
+    "numpy datetime64[ms]": (lambda: odd_numpy("datetime64[ms]"), iso, iso_rows(VALUES)),
+    "buffer protocol int64": (lambda: memoryview(odd_numpy(np.int64).view(np.uint8)).cast("q"), iso,
+                              iso_rows(VALUES)),
+    "pyarrow int64 buffer": (lambda: pa.Array.from_buffers(
+        pa.int64(), 4, [None, pa.py_buffer(b"\0" + np.array(VALUES, dtype=np.int64).tobytes()).slice(1)]), iso,
+        iso_rows(VALUES)),
+    "factory int64 values": (lambda: shifted(F.int64(VALUES), 1), iso, iso_rows(VALUES)),
+    "factory utf8 offsets": (lambda: shifted(good_text(), 1), parse, parse_rows(TEXTS)),
+    "factory large_utf8 offsets": (lambda: shifted(F.large_utf8(TEXTS), 1), parse, parse_rows(TEXTS)),
+    "factory string_view views": (lambda: shifted(good_view(), 1), parse, parse_rows(LONG_TEXTS)),
+    "factory string_view sizes": (lambda: shifted(good_view(), 3), parse, parse_rows(LONG_TEXTS)),
 }
-cases(UNALIGNED, iso, (TypeError, ValueError), rows_or=UNALIGNED_ROWS)
-
-
-def _shifted(arr, index):
-    """The same array with buffer `index` moved to an odd address."""
-    raw = F.Buffer.read(arr.buffers[index])
-    moved = F.Buffer(b"\0" + raw)
-    return arr.forged(buffers={index: (moved, 1)})
-
-
-UNALIGNED_ARROW = {
-    "unaligned factory int64 values": (lambda: _shifted(F.int64(MASKED_VALUES), 1), iso, UNALIGNED_ROWS),
-    "unaligned factory utf8 offsets": (lambda: _shifted(good_text(), 1), parse, parse_rows(TEXTS)),
-    "unaligned factory large_utf8 offsets": (lambda: _shifted(F.large_utf8(TEXTS), 1), parse, parse_rows(TEXTS)),
-    "unaligned factory string_view views": (lambda: _shifted(good_view(), 1), parse, parse_rows(LONG_TEXTS)),
-    "unaligned factory string_view sizes": (lambda: _shifted(good_view(), 3), parse, parse_rows(LONG_TEXTS)),
-}
-for _name, (_make, _read, _rows) in UNALIGNED_ARROW.items():
-    CASES[_name] = Case(reading(_make, _read), (TypeError, ValueError), rows_or=_rows)
+for _name, (_make, _read, _rows) in UNALIGNED.items():
+    add("unaligned " + _name, _make, _read, (TypeError, ValueError), rows_or=_rows)
 
 
 # -- forged __array_interface__ item sizes
 
-class Forged:
-    def __init__(self, typestr, data):
-        self.data = data
-        self.__array_interface__ = {"shape": (2,), "typestr": typestr, "data": (data.ctypes.data, True), "version": 3}
+class HandMadeInterface:
+    def __init__(self, typestr):
+        self.data = np.zeros(64, dtype=np.uint8)
+        self.__array_interface__ = {"shape": (2,), "typestr": typestr, "data": (self.data.ctypes.data, True),
+                                    "version": 3}
 
 
 for _typestr in ["<U4611686018427387904", "<U99999999999999999999999", "<S99999999999999999999999", "<U-4"]:
-    @case(f"forged item size {_typestr}", TypeError)
-    def _forged(typestr=_typestr):
-        obj = Forged(typestr, np.zeros(64, dtype=np.uint8))
-        return [], lambda: parse(obj)
+    add(f"forged item size {_typestr}", (lambda t: lambda: HandMadeInterface(t))(_typestr), parse, TypeError)
 
 
 # -- huge logical lengths: MemoryError before any row is walked
 
-def _capped(call):
+def capped(call):
     """Runs call with the address space capped 4 GiB above what the process uses (not under ASan),
     so that the outcome does not depend on how much memory the machine would overcommit."""
     if SANITIZED:
@@ -500,20 +381,24 @@ def _capped(call):
         resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
 
 
+def broadcast():
+    return np.broadcast_to(np.int64(MAY), (10**10,))  # 10**10 rows in 8 bytes
+
+
 HUGE = {
-    "10**10-row broadcast view to to_iso": lambda: C.to_iso(np.broadcast_to(np.int64(MAY), (10**10,)), "UTC"),
-    "10**10-row broadcast view to format": lambda: C.format(np.broadcast_to(np.int64(MAY), (10**10,)), "MMMM", "UTC"),
-    "10**10-row broadcast view to get": lambda: C.get(np.broadcast_to(np.int64(MAY), (10**10,)), "year", "UTC"),
-    "2**40-row null array to to_iso": lambda: C.to_iso(F.null(2**40), "UTC"),
-    "2**40-row null array to parse": lambda: C.parse(F.null(2**40), "UTC"),
+    "10**10-row broadcast view to to_iso": (broadcast, lambda a: C.to_iso(a, "UTC")),
+    "10**10-row broadcast view to format": (broadcast, lambda a: C.format(a, "MMMM", "UTC")),
+    "10**10-row broadcast view to get": (broadcast, lambda a: C.get(a, "year", "UTC")),
+    "2**40-row null array to to_iso": (lambda: F.null(2**40), lambda a: C.to_iso(a, "UTC")),
+    "2**40-row null array to parse": (lambda: F.null(2**40), lambda a: C.parse(a, "UTC")),
 }
-for _name, _call in HUGE.items():
-    CASES[_name] = Case((lambda c: lambda: ([], lambda: _capped(c)))(_call), MemoryError, timeout=30, huge=True)
+for _name, (_make, _call) in HUGE.items():
+    add(_name, _make, (lambda c: lambda a: capped(lambda: c(a)))(_call), MemoryError, timeout=30, huge=True)
 
 
 # -- a second thread writing to the input while the call reads it
 
-def _race(read, renderings, seconds=0.4):
+def race(read, whole, seconds=0.4):
     """Runs read() repeatedly while a thread flips the int64 input between MAY and SEPTEMBER; every
     row must be one whole rendering of one of the two."""
     n = 50_000
@@ -522,9 +407,11 @@ def _race(read, renderings, seconds=0.4):
     stop = threading.Event()
 
     def writer():
+        # A ufunc's loop stores each 8-byte row whole; a copy goes through memcpy, which under
+        # AddressSanitizer's interceptor may write a row in halves (torn by the writer itself).
         while not stop.is_set():
-            np.copyto(a, september)
-            np.copyto(a, may)
+            np.add(september, 0, out=a)
+            np.add(may, 0, out=a)
 
     t = threading.Thread(target=writer)
     t.start()
@@ -532,7 +419,7 @@ def _race(read, renderings, seconds=0.4):
     try:
         end = time.monotonic() + seconds
         while time.monotonic() < end or calls < 3:
-            bad.update(set(read(a)) - renderings)
+            bad.update(set(read(a)) - whole)
             calls += 1
     finally:
         stop.set()
@@ -541,24 +428,17 @@ def _race(read, renderings, seconds=0.4):
 
 
 RACES = {
-    "format": (lambda a, k: C.format(a, "MMMM", "UTC", threads=k).to_list(), "MMMM", None),
-    "format_locale": (lambda a, k: C.format_locale(a, "MMMM", "UTC", "fr", threads=k).to_list(), "MMMM", "fr"),
-    "to_iso": (lambda a, k: C.to_iso(a, "UTC", threads=k).to_list(), None, None),
+    "format": (lambda a, k: C.format(a, "MMMM", "UTC", threads=k), lambda t: t.format("MMMM")),
+    "format_locale": (lambda a, k: C.format_locale(a, "MMMM", "UTC", "fr", threads=k),
+                      lambda t: t.format_locale("MMMM", "fr")),
+    "to_iso": (lambda a, k: C.to_iso(a, "UTC", threads=k), lambda t: t.to_iso()),
 }
-
-
-def _renderings(pattern, locale):
-    ts = [T.from_unix_ms(v, "UTC") for v in (MAY, SEPTEMBER)]
-    if pattern is None:
-        return {t.to_iso() for t in ts}
-    return {t.format_locale(pattern, locale) if locale else t.format(pattern) for t in ts}
-
-
-for _fn, (_read, _pattern, _locale) in RACES.items():
+for _fn, (_column, _scalar) in RACES.items():
     for _threads in (1, 2):
         @case(f"writer racing {_fn} with threads={_threads}", [])
-        def _racing(read=_read, threads=_threads, pattern=_pattern, locale=_locale):
-            return [], lambda: _race(lambda a: read(a, threads), _renderings(pattern, locale))
+        def _racing(column=_column, scalar=_scalar, threads=_threads):
+            whole = {scalar(T.from_unix_ms(v, "UTC")) for v in (MAY, SEPTEMBER)}
+            return [], lambda: race(lambda a: column(a, threads).to_list(), whole)
 
 
 class Index:
@@ -571,7 +451,7 @@ class Index:
         return self.v
 
 
-def _list_race(read, first, second, seconds=0.4):
+def list_race(read, first, second, seconds=0.4):
     """Rows of read(list) while a thread swaps the list's items between first and second (and
     now and then adds an item and takes it away): each row one of the row's two values, or a
     RuntimeError for the size."""
@@ -606,8 +486,9 @@ def _list_race(read, first, second, seconds=0.4):
             # A read while the list held its extra item has that item's row last.
             if len(rows) == len(first) + 1 and rows[-1] == want_first[0]:
                 rows = rows[:-1]
-            bad += [i for i, r in enumerate(rows) if r not in (want_first[i], want_second[i])] or \
-                ([] if len(rows) == len(first) else [f"{len(rows)} rows"])
+            if len(rows) != len(first):
+                bad.append(f"{len(rows)} rows")
+            bad += [i for i, (r, a, b) in enumerate(zip(rows, want_first, want_second)) if r not in (a, b)]
     finally:
         stop.set()
         t.join()
@@ -619,14 +500,14 @@ def _list_race(read, first, second, seconds=0.4):
 def _list_ints():
     first = [Index(MAY + i) for i in range(2000)]
     second = [Index(SEPTEMBER - i) for i in range(2000)]
-    return [], lambda: _list_race(lambda lst: C.to_iso(lst, "UTC").to_list(), first, second)
+    return [], lambda: list_race(lambda lst: C.to_iso(lst, "UTC").to_list(), first, second)
 
 
 @case("writer racing a list of texts read by parse", [])
 def _list_texts():
     first = [f"2024-05-{1 + i % 28:02d}" for i in range(2000)]
     second = [f"2024-09-{1 + i % 30:02d}T10:00:00.000+02:00" for i in range(2000)]
-    return [], lambda: _list_race(parse, first, second)
+    return [], lambda: list_race(parse, first, second)
 
 
 # ---------------------------------------------------------------- running the cases in children
@@ -650,22 +531,22 @@ for name in json.loads(sys.argv[1]):
 """
 
 
+def module_dir():
+    """Where the varneltime this process imported lies, for children to import the same."""
+    where = os.path.dirname(os.path.abspath(varneltime.__file__))
+    return os.path.dirname(where) if os.path.basename(varneltime.__file__).startswith("__init__.") else where
+
+
 def run_in_children(names):
     """{name: outcome} where outcome is the child's record, or {"died": ...} for a case whose child
     died or overran its time."""
-    env = dict(os.environ)
-    # The children import the module this process imported.
-    where = os.path.dirname(os.path.abspath(varneltime.__file__))
-    if os.path.basename(varneltime.__file__).startswith("__init__."):
-        where = os.path.dirname(where)
-    env["PYTHONPATH"] = os.pathsep.join([where, env.get("PYTHONPATH", "")])
-    if SANITIZED:
-        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":allocator_may_return_null=1"
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([module_dir(), os.environ.get("PYTHONPATH", "")]))
     outcomes, todo = {}, list(names)
     code = CHILD.format(tests=os.path.dirname(os.path.abspath(__file__)))
     while todo:
+        errors = tempfile.TemporaryFile("w+")  # not a pipe: nobody reads it until the child ends
         p = subprocess.Popen([sys.executable, "-c", code, json.dumps(todo)], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, env=env, text=True)
+                             stderr=errors, env=env, text=True)
         current, deadline = None, time.monotonic() + 60
         lines = []
         while True:
@@ -688,9 +569,10 @@ def run_in_children(names):
             else:
                 lines.append(line)
         p.wait()
-        stderr = p.stderr.read()
         p.stdout.close()
-        p.stderr.close()
+        errors.seek(0)
+        stderr = errors.read()
+        errors.close()
         if current is not None:
             outcomes[current] = {"died": p.returncode, "stderr": stderr[-3000:], "stdout": "".join(lines)[-1000:]}
             todo.remove(current)
@@ -703,8 +585,11 @@ def run_in_children(names):
 
 
 @pytest.fixture(scope="module")
-def outcomes():
-    return run_in_children([n for n in CASES if not (CASES[n].huge and SANITIZED)])
+def outcomes(request):
+    # The cases of the tests selected in this run, all at once.
+    names = [item.callspec.params["name"] for item in request.session.items
+             if getattr(item, "originalname", None) == "test_hostile_case"]
+    return run_in_children([n for n in names if not (CASES[n].huge and SANITIZED)])
 
 
 def check(name, out):
@@ -734,6 +619,27 @@ def test_hostile_case(name, outcomes):
     if CASES[name].huge and SANITIZED:
         pytest.skip("ASan dies on an allocation it cannot make instead of failing it")
     check(name, outcomes[name])
+
+
+@pytest.mark.skipif(SANITIZED, reason="RLIMIT_AS cannot apply under AddressSanitizer")
+def test_to_arrow_without_the_memory_to_import_pyarrow():
+    # A fresh interpreter, so that pyarrow is imported by to_arrow() itself, under a cap.
+    code = """if True:
+        import resource
+        from varneltime import columns as C
+        col = C.to_iso([0, None], "UTC")
+        used = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+        resource.setrlimit(resource.RLIMIT_AS, (used + (16 << 20), resource.getrlimit(resource.RLIMIT_AS)[1]))
+        try:
+            col.to_arrow()
+            print("no error")
+        except BaseException as e:
+            print(type(e).__name__, e)
+    """
+    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120,
+                       env=dict(os.environ, PYTHONPATH=os.pathsep.join([module_dir(), os.environ.get("PYTHONPATH", "")])))
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert r.stdout.startswith("MemoryError"), r.stdout
 
 
 # ---------------------------------------------------------------- the factory itself, against pyarrow
@@ -772,6 +678,23 @@ def test_factory_stream_is_what_pyarrow_reads():
     del got
     gc.collect()
     assert s.all_released()
+
+
+def test_factory_counts_each_release():
+    arr = good_int()
+    schema, capsule = arr.__arrow_c_array__()
+    del schema  # its capsule releases it
+    get = ctypes.pythonapi.PyCapsule_GetPointer
+    get.restype, get.argtypes = ctypes.c_void_p, [ctypes.py_object, ctypes.c_char_p]
+    first = F.ArrowArray.from_buffer_copy(F.ArrowArray.from_address(get(capsule, b"arrow_array")))
+    second = F.ArrowArray.from_buffer_copy(first)  # a consumer's stale copy
+    F.ArrowArray.from_address(get(capsule, b"arrow_array")).release = F.ARRAY_RELEASE()  # moved out
+    del capsule
+    assert len(arr.outstanding) == 1 and arr.double_releases == 0
+    first.release(ctypes.addressof(first))
+    assert not arr.outstanding and arr.double_releases == 0 and not first.release
+    second.release(ctypes.addressof(second))
+    assert arr.double_releases == 1
 
 
 @pytest.mark.parametrize("name", list(BAD_CONTENT))
