@@ -262,6 +262,20 @@ class Array(_Owner):
 
     # -- filling structs (a capsule's own, or one a consumer handed to get_next / get_schema)
 
+    def _fill_nested(self, s, struct_type, fill, keep):
+        """The children and dictionary of struct s, each a struct_type filled by fill."""
+        s.children = s.dictionary = None
+        if self.children:
+            structs = [struct_type() for _ in self.children]
+            keep += [fill(c, cs, child=True) for c, cs in zip(self.children, structs)]
+            pointers = (ctypes.c_void_p * len(structs))(*[ctypes.addressof(x) for x in structs])
+            keep += [structs, pointers]
+            s.children = ctypes.addressof(pointers)
+        if self.dictionary is not None:
+            ds = struct_type()
+            keep += [fill(self.dictionary, ds, child=True), ds]
+            s.dictionary = ctypes.addressof(ds)
+
     def fill_schema(self, s, child=False):
         keep = [_cstring(self.format), _cstring(self.name)]
         s.format = keep[0].address if keep[0] else None
@@ -272,18 +286,7 @@ class Array(_Owner):
             s.metadata = keep[-1].address
         s.flags = ARROW_FLAG_NULLABLE
         s.n_children = len(self.children)
-        s.children = None
-        if self.children:
-            structs = [ArrowSchema() for _ in self.children]
-            keep += [c.fill_schema(cs, child=True) for c, cs in zip(self.children, structs)]
-            pointers = (ctypes.c_void_p * len(structs))(*[ctypes.addressof(x) for x in structs])
-            keep += [structs, pointers]
-            s.children = ctypes.addressof(pointers)
-        s.dictionary = None
-        if self.dictionary is not None:
-            ds = ArrowSchema()
-            keep += [self.dictionary.fill_schema(ds, child=True), ds]
-            s.dictionary = ctypes.addressof(ds)
+        self._fill_nested(s, ArrowSchema, Array.fill_schema, keep)
         if child:
             # Children and dictionaries are kept, and released, with their parent.
             s.release = _release_child_schema
@@ -308,18 +311,7 @@ class Array(_Owner):
             pointers = (ctypes.c_void_p * count)(*[_address(b, keep) for b in self.buffers])
             keep.append(pointers)
             a.buffers = ctypes.addressof(pointers)
-        a.children = None
-        if self.children:
-            structs = [ArrowArray() for _ in self.children]
-            keep += [c.fill_array(cs, child=True) for c, cs in zip(self.children, structs)]
-            pointers = (ctypes.c_void_p * len(structs))(*[ctypes.addressof(x) for x in structs])
-            keep += [structs, pointers]
-            a.children = ctypes.addressof(pointers)
-        a.dictionary = None
-        if self.dictionary is not None:
-            ds = ArrowArray()
-            keep += [self.dictionary.fill_array(ds, child=True), ds]
-            a.dictionary = ctypes.addressof(ds)
+        self._fill_nested(a, ArrowArray, Array.fill_array, keep)
         if child:
             a.release = _release_child
             a.private_data = None
