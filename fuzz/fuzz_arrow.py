@@ -17,8 +17,8 @@ A crash, a sanitizer report, any other exception or a failed check is a finding.
     python fuzz/fuzz_arrow.py --plain 60 [SEED]   # random inputs for 60 s, no atheris needed
 
 The plain mode runs against whatever build PYTHONPATH gives (a sanitizer build in CI), prints
-the number of executions and exits 1 on a finding, printing its seed for a replay with
-`--replay SEED`.
+the number of executions and how their outcomes split (what the rules required / what the call
+did), and exits 1 on a finding, printing its seed for a replay with `--replay SEED`.
 """
 
 import collections
@@ -128,11 +128,6 @@ def make_chunk(d, fmt):
 
 def replace(arr, index, data):
     return arr.forged(buffers={index: F.Buffer(data)})
-
-
-def buffer_bytes(arr, index):
-    b = arr.buffers[index] if arr.buffers is not None and index < len(arr.buffers) else None
-    return None if b is None else b.read()
 
 
 def clamp64(v):
@@ -479,7 +474,7 @@ def quiet_release_failures(hook=sys.unraisablehook):
 
 if __name__ == "__main__":
     quiet_release_failures()
-    if sys.argv[1] == "--plain" if PLAIN else False:
+    if PLAIN and sys.argv[1] == "--plain":
         sys.exit(1 if plain(float(sys.argv[2]) if len(sys.argv) > 2 else 60,
                             int(sys.argv[3]) if len(sys.argv) > 3 else None) else 0)
     elif PLAIN:
