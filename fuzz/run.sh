@@ -3,6 +3,8 @@
 #
 #   bash fuzz/run.sh text 600        # harness fuzz/fuzz_text.py for 600 seconds
 #   bash fuzz/run.sh numbers 0 build-fuzz/findings/numbers/crash-...   # replay an input
+#   bash fuzz/run.sh arrow 600       # the Arrow import (fuzz/fuzz_arrow.py, which also has a
+#                                    # plain mode without atheris: see its docstring)
 #
 # Needs clang (Debian's clang package) and atheris (pip install '.[fuzz]'). The module is
 # built by clang in build-fuzz with -fsanitize=address,undefined,fuzzer-no-link. Since the
@@ -14,7 +16,7 @@
 # to build-fuzz/findings/NAME/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-name=${1:?harness name: text, numbers or patterns}
+name=${1:?harness name: text, numbers, patterns or arrow}
 seconds=${2:-600}
 shift $(( $# >= 2 ? 2 : 1 ))
 
@@ -42,6 +44,6 @@ fi
 mkdir -p "build-fuzz/corpus/$name" "build-fuzz/findings/$name"
 [ $# -gt 0 ] || set -- "build-fuzz/corpus/$name"
 PYTHONMALLOC=malloc LD_PRELOAD="$PWD/$runtime" ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 \
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 PYTHONPATH="$PWD/build-fuzz" \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 PYTHONPATH="$PWD/build-fuzz${PYTHONPATH:+:$PYTHONPATH}" \
   python3 "fuzz/fuzz_$name.py" -max_total_time="$seconds" -max_len=512 -rss_limit_mb=4096 \
   -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$name/" "$@"
