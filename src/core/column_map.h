@@ -155,7 +155,10 @@ ColumnOutcome map_units(const Job& job, size_t n, ColumnKind kind, tz::ZoneId zo
     if (rows(row_fn, out, o, begin, end)) o.nulls = out.nulls;
     return o;
   };
-  return finish(std::move(column), run_units(job.plan, kernel));
+  // Run first: the kernel reads `column`, which finish() takes over (arguments
+  // may be evaluated in any order).
+  const RunResult run = run_units(job.plan, kernel);
+  return finish(std::move(column), run);
 }
 
 // Rows of `times` through the routine `make_row()` gives: (int64_t ms) -> Result<R>.

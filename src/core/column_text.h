@@ -120,7 +120,8 @@ ColumnOutcome text_fixed(const Job& job, const IntInput& times, size_t width, co
         });
     return o;
   };
-  ColumnOutcome out = finish(std::move(column), run_units(job.plan, kernel));
+  const RunResult run = run_units(job.plan, kernel);  // before finish() takes `column` over
+  ColumnOutcome out = finish(std::move(column), run);
   *mismatch = wrong_width.load();
   return out;
 }
@@ -168,7 +169,8 @@ ColumnOutcome text_measured(const Job& job, const IntInput& times, std::shared_p
     if (!whole || at != unit_end) moved.store(true, std::memory_order_relaxed);
     return o;
   };
-  ColumnOutcome out = finish(std::move(column), run_units(job.plan, kernel));
+  const RunResult run = run_units(job.plan, kernel);  // before finish() takes `column` over
+  ColumnOutcome out = finish(std::move(column), run);
   *changed = moved.load();
   return out;
 }

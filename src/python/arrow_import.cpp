@@ -332,6 +332,15 @@ void note_zone(ColumnTarget& t, const ArrowKind& kind) {
   if (kind.tag == ArrowKind::Timestamp && !kind.zone.empty()) t.zone = std::string(kind.zone);
 }
 
+// Drops a reference whose destructor may run a producer's Python code (a
+// capsule's), with the pending exception saved and restored.
+void drop_keeping_error(PyObject* o) {
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  Py_DECREF(o);
+  PyErr_Restore(type, value, traceback);
+}
+
 template <class T>
 T* capsule_struct(PyObject* capsule, const char* name) {
   return static_cast<T*>(PyCapsule_GetPointer(capsule, name));
@@ -344,7 +353,7 @@ bool load_arrow_stream(PyObject* obj, ColumnTarget& t, InputHold& hold) {
   if (capsule == nullptr) return !(t.export_failed = true);
   ArrowArrayStream* in = capsule_struct<ArrowArrayStream>(capsule, arrow::kStreamCapsule);
   if (in == nullptr) {
-    Py_DECREF(capsule);
+    drop_keeping_error(capsule);
     return false;
   }
   // Moved out of its capsule, whose destructor then finds nothing to release.
@@ -395,7 +404,7 @@ bool load_arrow_array(PyObject* obj, ColumnTarget& t, InputHold& hold) {
   ArrowSchema* s = capsule_struct<ArrowSchema>(PyTuple_GET_ITEM(pair, 0), arrow::kSchemaCapsule);
   ArrowArray* a = s != nullptr ? capsule_struct<ArrowArray>(PyTuple_GET_ITEM(pair, 1), arrow::kArrayCapsule) : nullptr;
   if (a == nullptr) {
-    Py_DECREF(pair);
+    drop_keeping_error(pair);
     return false;
   }
   // Both moved out of their capsules, the schema released here: its release

@@ -223,12 +223,16 @@ int read_array_interface(PyObject* obj, const char* arg, ArrayInfo& info, InputH
   // limit (a hand-made interface may claim anything).
   constexpr size_t kMostItemBytes = INT32_MAX;
   size_t itemsize = 0;
-  for (size_t k = 2; k < ts.size() && ts[k] >= '0' && ts[k] <= '9'; ++k) {
+  size_t k = 2;
+  for (; k < ts.size() && ts[k] >= '0' && ts[k] <= '9'; ++k) {
     itemsize = itemsize * 10 + static_cast<size_t>(ts[k] - '0');
-    if (itemsize > kMostItemBytes) {
-      PyErr_Format(PyExc_TypeError, "argument '%s': arrays of type '%s' are not read", arg, info.typestr.c_str());
-      return -1;
-    }
+    if (itemsize > kMostItemBytes) break;
+  }
+  // Digits and nothing after them but a datetime unit ("<M8[ms]").
+  const bool sized = k > 2 && itemsize <= kMostItemBytes && (k == ts.size() || ts[k] == '[');
+  if (!sized && ts != "|O") {
+    PyErr_Format(PyExc_TypeError, "argument '%s': arrays of type '%s' are not read", arg, info.typestr.c_str());
+    return -1;
   }
   // NumPy counts 'U' items in characters of four bytes.
   if (ts.size() > 1 && ts[1] == 'U') itemsize *= 4;
