@@ -11,9 +11,9 @@ from __future__ import annotations
 
 from typing import Any
 
-import pandas as pd
+import pandas as pd  # type: ignore[import-untyped, unused-ignore]  # typed with pandas-stubs
 
-from ._accessor import ColumnFunction, ColumnMethods
+from ._accessor import _ColumnFunction, ColumnMethods
 
 __all__ = ["VarnelSeries", "register"]
 
@@ -24,10 +24,12 @@ class VarnelSeries(ColumnMethods[Any]):
     def __init__(self, series: pd.Series) -> None:
         self._s = series
 
-    def _apply(self, fn: ColumnFunction, args: tuple[Any, ...], kw: dict[str, Any], paired: bool) -> Any:
+    def _apply(self, fn: _ColumnFunction, args: tuple[Any, ...], kw: dict[str, Any], paired: bool) -> Any:
         s = self._s
         other = args[0] if paired else None
         if isinstance(other, pd.Series) and not other.index.equals(s.index):
+            if other.dtype.kind in "iu":  # keep integers integers where rows are missing
+                other = other.astype("Int64")
             args = (other.reindex(s.index),) + args[1:]
         out = fn(s, *args, **kw).to_pandas()
         out.index = s.index

@@ -15,11 +15,13 @@ Series under ``s``'s name. ``register(name)`` registers both under another name.
 """
 from __future__ import annotations
 
+from collections.abc import Sequence
 from typing import Any
 
 import polars as pl
 
-from ._accessor import ColumnFunction, ColumnMethods
+from . import varnel_time
+from ._accessor import _ColumnFunction, ColumnMethods
 
 __all__ = ["VarnelExpr", "VarnelSeries", "register"]
 
@@ -30,14 +32,19 @@ class VarnelExpr(ColumnMethods[pl.Expr]):
     def __init__(self, expr: pl.Expr) -> None:
         self._e = expr
 
-    def _apply(self, fn: ColumnFunction, args: tuple[Any, ...], kw: dict[str, Any], paired: bool) -> pl.Expr:
+    def _apply(self, fn: _ColumnFunction, args: tuple[Any, ...], kw: dict[str, Any], paired: bool) -> pl.Expr:
         other = args[0] if paired and isinstance(args[0], pl.Expr) else None
+        if paired and other is None and not isinstance(args[0], varnel_time) and not hasattr(args[0], "__index__"):
+            # Polars may hand the function slices of the column: a second column must come the same way.
+            raise TypeError(f"a second column in a polars expression must be an expression, not "
+                            f"{type(args[0]).__name__}: pl.col(...) or pl.lit(...)")
         rest = args[1:] if other is not None else args
-        more = [[]] if other is not None else []  # the second column's place in a call on no rows
+        more: list[list[Any]] = [[]] if other is not None else []  # the second column's place, on no rows
         fn([], *more, *rest, **kw)  # checks the arguments now
 
-        def run(batches: list[pl.Series]) -> pl.Series:
-            return fn(*batches, *rest, **kw).to_polars()
+        def run(batches: Sequence[pl.Series]) -> pl.Series:
+            result: pl.Series = fn(*batches, *rest, **kw).to_polars()
+            return result
 
         def typed(expr: pl.Expr, no_rows: Any) -> pl.Expr:
             out = fn(no_rows, *more, *rest, **kw).to_polars().dtype
@@ -58,8 +65,9 @@ class VarnelSeries(ColumnMethods[pl.Series]):
     def __init__(self, series: pl.Series) -> None:
         self._s = series
 
-    def _apply(self, fn: ColumnFunction, args: tuple[Any, ...], kw: dict[str, Any], paired: bool) -> pl.Series:
-        return fn(self._s, *args, **kw).to_polars().alias(self._s.name)
+    def _apply(self, fn: _ColumnFunction, args: tuple[Any, ...], kw: dict[str, Any], paired: bool) -> pl.Series:
+        result: pl.Series = fn(self._s, *args, **kw).to_polars()
+        return result.alias(self._s.name)
 
 
 def register(name: str) -> None:
