@@ -303,6 +303,17 @@ def test_polars_namespace_types_a_result_in_the_input_zone():
         assert query.collect(engine="streaming")["t"].to_list() == eager.to_list()
 
 
+def test_polars_namespace_without_pipe_with_dtype(monkeypatch):
+    # Older polars cannot tell the input's type when it plans: the type then comes from
+    # the function on a list of no rows, right wherever a zone is given.
+    monkeypatch.delattr(pl.Expr, "pipe_with_dtype")
+    source = parsed_times().to_polars().alias("t")
+    query = pl.LazyFrame([source]).select(pl.col("t").vt.start_of("hour", "Asia/Kolkata"))
+    eager = C.start_of(source, "hour", "Asia/Kolkata").to_polars()
+    assert query.collect_schema()["t"] == eager.dtype
+    assert query.collect()["t"].to_list() == eager.to_list()
+
+
 def test_polars_namespace_with_a_second_column_expression():
     frame = pl.LazyFrame({"start": [0, 3_600_000, None], "end": [5_400_000, 0, 0]})
     query = frame.select(minutes=pl.col("end").vt.diff(pl.col("start"), "minute", True),
