@@ -142,6 +142,7 @@ def test_typed_example_runs():
     assert out[3] == "['Fri 8 Mar 03:00', 'Mon 11 Mar 09:00']"
     assert out[4] == "3 hours apart; later 2024-03-08T12:00:00.000+01:00; between True; Today at 09:00"
     assert out[6] == "Saturday 09:00 Europe/Paris True True"
+    assert out[8] == "2024-03-31 03:00:00+02:00"  # the polars namespace, on the night the clocks go forward
 
 
 # ---------------------------------------------------------------- inbox_times

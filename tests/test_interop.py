@@ -335,8 +335,8 @@ def test_readme_names_the_tzdata_release():
 # ------------------------------------------------------------------- format()
 
 
-@pytest.mark.parametrize("pattern", ["YYYY-MM-DD HH:mm", "dddd, MMMM DD YYYY hh:mm:ss.SSS A Z", "%Y-%m-%d", "x"])
-def test_format_takes_a_format_pattern(pattern):
+@pytest.mark.parametrize("pattern", ["YYYY-MM-DD HH:mm", "dddd, MMMM DD YYYY hh:mm:ss.SSS A Z", "x"])
+def test_format_without_a_percent_takes_a_format_pattern(pattern):
     t = T.parse("2024-03-05T14:30:07.042", "Europe/Paris")
     assert format(t, pattern) == f"{t:{pattern}}" == "{:{}}".format(t, pattern) == t.format(pattern)
 
@@ -345,15 +345,85 @@ def test_empty_format_pattern_and_errors():
     t, d = VALUES
     assert format(t, "") == f"{t}" == str(t) == repr(t)
     assert format(d, "") == f"{d}" == str(d)
-    with pytest.raises(ValueError) as e:
-        f"{t:%Q}"
-    with pytest.raises(ValueError) as same:
-        t.format("%Q")
-    assert str(e.value) == str(same.value)
     with pytest.raises(TypeError, match=r"^unsupported format string passed to builtins\.VarnelDuration\.__format__$"):
         f"{d:HH:mm}"
     with pytest.raises(TypeError):
         format(t, 5)
+
+
+# A spec with a "%" is a strftime pattern: what datetime writes for the same wall-clock
+# time, directive by directive (%Y, %G, %F and %:z apart: see below).
+STRFTIME = "%a|%A|%b|%B|%d|%e|%f|%H|%I|%j|%m|%M|%p|%S|%T|%u|%U|%V|%w|%W|%y|%z|%%"
+STRFTIME_ZONES = ["UTC", "Europe/Paris", "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe",
+                  "Pacific/Chatham", "America/St_Johns", "Europe/Dublin", "Africa/Monrovia"]
+
+
+def with_colons(z):
+    """Python 3.12's %:z from %z: "+0530" -> "+05:30", "-045602" -> "-04:56:02"."""
+    return ":".join([z[:3], z[3:5]] + ([z[5:]] if len(z) > 5 else []))
+
+
+@PROPERTY
+@given(st.integers(FIRST_MS + 2 * 86_400_000, LAST_MS - 2 * 86_400_000), st.sampled_from(STRFTIME_ZONES))
+def test_strftime_spec_is_what_datetime_writes(ms, zone):
+    t = T.from_unix_ms(ms, zone)
+    dt = t.to_datetime()
+    assert f"{t:{STRFTIME}}" == dt.strftime(STRFTIME)
+    # glibc writes years below 1000 with fewer digits than macOS and Windows: here always four.
+    assert f"{t:%Y|%G|%F|%:z}" == (f"{dt.year:04d}|{dt.isocalendar().year:04d}|{dt.year:04d}-{dt:%m-%d}|"
+                                   f"{with_colons(dt.strftime('%z'))}")
+
+
+@pytest.mark.parametrize("iso, zone, spec, expected", [
+    # Local mean time has seconds in its offset, and %z shows them as datetime does.
+    ("1850-01-01 00:00", "America/New_York", "%H:%M:%S %z %:z", "00:00:00 -045602 -04:56:02"),
+    ("2024-11-03T01:30:00.000-05:00", "America/New_York", "%H:%M %z", "01:30 -0500"),  # the repeated hour
+    ("2024-04-07T01:59:59.999+11:00", "Australia/Lord_Howe", "%H:%M:%S.%f %z", "01:59:59.999000 +1100"),
+    ("2024-12-30T09:00:00.000Z", "UTC", "%G-W%V-%u %U %W %j", "2025-W01-1 52 53 365"),
+    ("2024-03-05T14:30:00.000+01:00", "Europe/Paris", "%Y YYYY %% %e", "2024 YYYY %  5"),  # tokens are text here
+])
+def test_strftime_spec_cases(iso, zone, spec, expected):
+    t = T.parse(iso, zone)
+    assert format(t, spec) == f"{t:{spec}}" == "{:{}}".format(t, spec) == expected
+    assert f"{t:{spec.replace('%:z', '%z')}}" == t.to_datetime().strftime(spec.replace('%:z', '%z'))
+
+
+ERA_YEARS = 400  # the Gregorian calendar repeats itself every 400 years, weekdays included
+
+
+@pytest.mark.parametrize("year, month0, date", [
+    (999, 0, 1), (1, 0, 1), (0, 0, 1), (0, 11, 31), (-1, 0, 1), (-1, 11, 31), (-262143, 0, 1),
+    (9999, 11, 31), (10000, 0, 1), (262142, 11, 31),
+])
+def test_strftime_years_outside_what_datetime_holds(year, month0, date):
+    """Every field but the year is datetime's for the same day some eras later or earlier; the
+    year is written as to_iso writes it (four digits at least, a sign outside 0..9999)."""
+    t = T.from_array([year, month0, date, 13, 5, 9, 7], "UTC")
+    eras = (2000 - year) // ERA_YEARS
+    dt = datetime(year + eras * ERA_YEARS, month0 + 1, date, 13, 5, 9, 7000, tzinfo=UTC)
+    shift = eras * ERA_YEARS
+    iso_year = dt.isocalendar().year - shift
+
+    def written(y):
+        return f"{y:04d}" if 0 <= y <= 9999 else f"{'-' if y < 0 else '+'}{abs(y):04d}"
+
+    assert f"{t:{STRFTIME}}" == dt.strftime(STRFTIME.replace("%y", f"{year % 100:02d}"))
+    assert f"{t:%Y|%G|%F}" == f"{written(year)}|{written(iso_year)}|{written(year)}-{dt:%m-%d}"
+
+
+@pytest.mark.parametrize("spec, directive, unfinished", [
+    ("%H:%M %Z", "%Z", False),  # no abbreviations in the compiled zone data
+    ("%c", "%c", False), ("%x", "%x", False), ("%X", "%X", False),  # the locale's
+    ("%P", "%P", False), ("%s", "%s", False), ("%-d", "%-", False), ("%k", "%k", False),  # glibc's own
+    ("%3f", "%3", False), ("%:Z", "%:Z", False), ("%E", "%E", False), ("x%\u00e9", "%\u00e9", False),
+    ("%Y %", "%", True), ("%:", "%:", True), ("%", "%", True),
+])
+def test_strftime_spec_errors_name_the_directive(spec, directive, unfinished):
+    t = VALUES[0]
+    with pytest.raises(ValueError) as e:
+        f"{t:{spec}}"
+    where = f'unfinished directive "{directive}" at the end' if unfinished else f'unknown directive "{directive}"'
+    assert str(e.value) == f"Invalid format pattern: {spec} ({where})"
 
 
 def test_zoneinfo_is_imported_on_first_use_only():

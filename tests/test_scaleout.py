@@ -1,5 +1,5 @@
 """Scaling out: the log job in pandas and polars against a loop over the VarnelTime methods, the
-same job on a two-worker Dask cluster, the README's pandas accessor and polars namespace, and
+same job on a two-worker Dask cluster, the pandas accessor and the polars namespace, and
 columns and errors on their way between processes."""
 import collections
 import csv
@@ -186,28 +186,35 @@ def test_distributed_logs_on_two_workers(where, request):
     assert f"{lost:,} lines without a readable time" in out
 
 
-# ---------------------------------------------------------------- the README's helpers
+# ---------------------------------------------------------------- the accessors
 
+import varneltime.pandas  # noqa: E402  (registers "vt" on pandas Series)
+import varneltime.polars  # noqa: E402  (registers "vt" on polars expressions and Series)
 
-# The README's lines, registered under a name of this file's own (the name is the user's choice,
-# and test_readme registers "vt" in the same process).
+# Registered once more under a name of this file's own: what register() is for.
 NAME = "vt_scaleout"
-
-
-def register_readme_helpers():
-    text = (ROOT / "README.md").read_text(encoding="utf-8")
-    blocks = re.findall(r"```python\n(.*?)```", text, re.S)
-    [snippet] = [b for b in blocks if "register_series_accessor" in b]
-    code = snippet.split("\nlog = ")[0]
-    assert code.count('("vt")') == 2
-    exec(compile(code.replace('("vt")', f'("{NAME}")'), "README.md", "exec"), {})
-
-
-register_readme_helpers()
+varneltime.pandas.register(NAME)
+varneltime.polars.register(NAME)
 
 
 def vt(obj):
     return getattr(obj, NAME)
+
+
+def test_importing_varneltime_imports_neither_library():
+    code = ("import sys, varneltime, varneltime.columns\n"
+            "from varneltime import *\n"
+            "print(sorted({'pandas', 'polars', 'pyarrow', 'numpy'} & set(sys.modules)))\n")
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    assert done.stdout == "[]\n"
+
+
+def test_the_default_name_and_a_registered_one_are_the_same_accessor():
+    s = pd.Series([0], index=[5])
+    assert type(s.vt) is type(vt(s)) is varneltime.pandas.VarnelSeries
+    assert type(pl.col("t").vt) is type(vt(pl.col("t"))) is varneltime.polars.VarnelExpr
+    assert type(pl.Series([0]).vt) is varneltime.polars.VarnelSeries
+
 
 TIMES = ["27/Oct/2024:02:30:00 +0200", None, "27/Oct/2024:02:30:00 +0100", "bad", "01/Jan/2025:05:00:00 +1400"]
 CALLS = [
@@ -217,6 +224,7 @@ CALLS = [
     ("get", ("is_dst", "Europe/Paris"), {}),
     ("get", ("day", "Pacific/Kiritimati"), {}),
     ("diff", (0, "day", True), {}),
+    ("add", (1, "month", None), {}),
 ]
 
 
@@ -228,7 +236,7 @@ def parsed_times():
 def test_pandas_accessor_keeps_index_and_name(name, args, kwargs):
     source = TIMES if name == "parse_format" else parsed_times().to_pandas()
     s = pd.Series(source, index=[40, 10, 30, 20, 0], name="when")
-    got = getattr(vt(s), name)(*args, **kwargs)
+    got = getattr(s.vt, name)(*args, **kwargs)
     expected = getattr(C, name)(s, *args, **kwargs).to_pandas()
     assert got.index.equals(s.index) and got.name == "when"
     pd.testing.assert_series_equal(got.reset_index(drop=True), expected, check_names=False)
@@ -238,18 +246,93 @@ def test_pandas_accessor_keeps_index_and_name(name, args, kwargs):
     assert frame["out"].equals(got.loc[frame.index])
 
 
+@pytest.fixture
+def requests():
+    """Requests around New York's 25-hour day (3 November 2024), every 50 minutes, 13 of them 'slow'."""
+    start = 1730520000000  # 2024-11-02T04:00:00Z
+    at = [start + i * 50 * 60_000 for i in range(100)]
+    return pd.DataFrame({"at": pd.to_datetime(at, unit="ms", utc=True), "ms": at,
+                         "slow": [i % 8 == 3 for i in range(100)]}, index=range(1000, 1100))
+
+
+def new_york_day(ms):
+    return datetime.fromtimestamp(ms / 1000, zoneinfo.ZoneInfo("America/New_York")).date().isoformat()
+
+
+def test_pandas_accessor_on_a_filtered_frame_and_in_a_group_by_local_day(requests):
+    slow = requests[requests["slow"]].copy()  # an index with holes, not 0..n-1
+    slow["day"] = slow["at"].vt.format("YYYY-MM-DD", "America/New_York")
+    slow["start"] = slow["at"].vt.start_of("day", "America/New_York")
+    assert slow["day"].tolist() == [new_york_day(ms) for ms in slow["ms"]]  # no NaN, no row moved
+    counts = slow.groupby(slow["at"].vt.start_of("day", "America/New_York")).size()
+    expected = collections.Counter(new_york_day(ms) for ms in slow["ms"])
+    assert {str(day.date()): n for day, n in counts.items()} == expected
+    # The day of the clock change is 25 hours long, on the pandas result as well.
+    starts = slow["start"].drop_duplicates().sort_values()
+    assert (starts.diff().dt.total_seconds().dropna() / 3600).tolist() == [24.0, 25.0, 24.0][:len(starts) - 1]
+
+
+def test_pandas_accessor_aligns_a_second_series_on_the_index(requests):
+    at = requests["at"].iloc[:4]
+    shuffled = at.iloc[[2, 0, 3, 1]]  # the same rows in another order
+    assert at.vt.diff(shuffled, "minute", True).tolist() == [0.0] * 4
+    # Rows missing from the second Series are nulls, as in `at - other`.
+    assert at.vt.diff(at.iloc[:2], "minute", True).isna().tolist() == [False, False, True, True]
+    assert at.vt.add(pd.Series([1, 2], index=at.index[2:]), "day", None).isna().tolist() == [True, True, False, False]
+
+
 @pytest.mark.parametrize("name, args, kwargs", CALLS)
-def test_polars_namespace_in_a_lazy_query(name, args, kwargs):
+@pytest.mark.parametrize("engine", ["in-memory", "streaming"])
+def test_polars_namespace_in_a_lazy_query(name, args, kwargs, engine):
     source = pl.Series("t", TIMES) if name == "parse_format" else parsed_times().to_polars().alias("t")
-    query = pl.LazyFrame([source]).with_columns(out=getattr(vt(pl.col("t")), name)(*args, **kwargs))
+    query = pl.LazyFrame([source]).with_columns(out=getattr(pl.col("t").vt, name)(*args, **kwargs))
     eager = getattr(C, name)(source, *args, **kwargs).to_polars()
     assert query.collect_schema()["out"] == eager.dtype  # known before anything runs
-    assert query.collect()["out"].to_list() == eager.to_list()
+    assert query.collect(engine=engine)["out"].to_list() == eager.to_list()
+    assert getattr(source.vt, name)(*args, **kwargs).equals(eager.alias("t"))  # the Series namespace
+
+
+def test_polars_namespace_types_a_result_in_the_input_zone():
+    # A column of another unit and zone, read with timezone None: the result's type
+    # comes from the input's, which polars tells when it plans the query.
+    source = pl.Series("t", [1730611800123456, None], dtype=pl.Datetime("us", "America/New_York"))
+    for fn, args in [("start_of", ("day", None)), ("add", (1, "day", None)), ("get", ("hour", None))]:
+        query = pl.LazyFrame([source]).select(getattr(pl.col("t").vt, fn)(*args))
+        eager = getattr(C, fn)(source, *args).to_polars()
+        assert query.collect_schema()["t"] == eager.dtype
+        assert query.collect(engine="streaming")["t"].to_list() == eager.to_list()
+
+
+def test_polars_namespace_without_pipe_with_dtype(monkeypatch):
+    # Older polars cannot tell the input's type when it plans: the type then comes from
+    # the function on a list of no rows, right wherever a zone is given.
+    monkeypatch.delattr(pl.Expr, "pipe_with_dtype")
+    source = parsed_times().to_polars().alias("t")
+    query = pl.LazyFrame([source]).select(pl.col("t").vt.start_of("hour", "Asia/Kolkata"))
+    eager = C.start_of(source, "hour", "Asia/Kolkata").to_polars()
+    assert query.collect_schema()["t"] == eager.dtype
+    assert query.collect()["t"].to_list() == eager.to_list()
+
+
+def test_polars_namespace_with_a_second_column_expression():
+    frame = pl.LazyFrame({"start": [0, 3_600_000, None], "end": [5_400_000, 0, 0]})
+    query = frame.select(minutes=pl.col("end").vt.diff(pl.col("start"), "minute", True),
+                         later=pl.col("start").vt.add(pl.col("end") // 3_600_000, "hour", "UTC"))
+    assert query.collect_schema() == {"minutes": pl.Float64, "later": pl.Datetime("ms", "UTC")}
+    out = query.collect(engine="streaming")
+    assert out["minutes"].to_list() == [90.0, -60.0, None]
+    assert out["later"].dt.epoch("ms").to_list() == [3_600_000, 3_600_000, None]
 
 
 def test_polars_namespace_checks_arguments_when_the_query_is_built():
     with pytest.raises(ValueError, match="^Invalid timezone: Europe/Pariss$"):
-        vt(pl.col("t")).start_of("hour", "Europe/Pariss")
+        pl.col("t").vt.start_of("hour", "Europe/Pariss")
+    with pytest.raises(ValueError, match="^Invalid unit: fortnight"):
+        vt(pl.col("t")).diff(pl.col("u"), "fortnight", None)
+    with pytest.raises(ValueError, match="^threads must be"):
+        pl.col("t").vt.get("year", None, threads=0)
+    with pytest.raises(TypeError, match="^a second column in a polars expression must be an expression, not list"):
+        pl.col("t").vt.add([1, 2], "day", None)
     # The row counts within the batch that polars handed over, which may be a slice of the column.
     with pytest.raises(ValueError, match=r"^Invalid date input: bad \(format: DD/MMM/YYYY:HH:mm:ss ZZ\) \(row \d\)"):
         pl.LazyFrame({"t": TIMES}).select(vt(pl.col("t")).parse_format(job.CLF, "UTC")).collect()
@@ -340,6 +423,24 @@ def test_values_stay_behind_with_a_clear_error():
     t = T.parse("2024-10-27T02:30:00+01:00", "Europe/Paris")
     back = T.from_unix_ms(*pickle.loads(pickle.dumps((t.unix_ms(), t.timezone()))))
     assert back.is_same(t) and back.to_iso() == t.to_iso()
+
+
+def test_dask_refuses_a_function_holding_the_class_as_the_readme_says():
+    pytest.importorskip("dask.dataframe")
+    text = (ROOT / "README.md").read_text(encoding="utf-8")
+    travel = text[text.index("\n### Values that travel\n"):]
+    quoted = " ".join(re.search(r'\("(TokenizationError:\s.*?)"\)', travel, re.S)[1].split())
+    # Defined in the script Dask runs (here `python -c`), so sent by value.
+    code = ("import dask.dataframe as dd, pandas as pd, varneltime\n"
+            "T = varneltime.varnel_time\n"
+            "def f(frame):\n"
+            "    return frame.assign(ms=T.from_unix_ms(0, None).unix_ms())\n"
+            "try:\n"
+            "    dd.from_pandas(pd.DataFrame({'a': [1]}), npartitions=1).map_partitions(f, meta={'a': int, 'ms': int})\n"
+            "except Exception as e:\n"
+            "    print(type(e).__name__ + ': ' + str(e))\n")
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout
+    assert re.fullmatch(re.escape(quoted).replace(r"0x\.\.\.", "0x[0-9a-f]+") + "\n", out), (quoted, out)
 
 
 def test_columns_and_errors_through_dask(cluster):

@@ -1,4 +1,4 @@
-"""A small typed program: `mypy --strict tests/typed_example.py` checks it against varneltime.pyi.
+"""A small typed program: `mypy --strict tests/typed_example.py` checks it against the package's stubs.
 
 It also runs (tests/test_examples.py runs it), so what it claims is true at run
 time as well. `refused()` is never called: each of its lines is a call that the
@@ -11,8 +11,11 @@ import copy
 from collections.abc import Sequence
 from datetime import datetime, timedelta
 
+import polars as pl
+
 import varneltime
 from varneltime import varnel_duration, varnel_time
+from varneltime.polars import VarnelExpr
 
 T = varneltime.varnel_time
 
@@ -49,6 +52,12 @@ def years_in_paris(texts: list[str | None]) -> list[int | None]:
     return years
 
 
+def hours_in_paris(frame: pl.LazyFrame) -> pl.LazyFrame:
+    """The polars namespace under its type: VarnelExpr(e) is e.vt."""
+    hour: pl.Expr = VarnelExpr(pl.col("at")).start_of("hour", "Europe/Paris")
+    return frame.select(hour)
+
+
 def refused(t: varnel_time, d: varnel_duration) -> None:
     t.to_timezone(None)  # type: ignore[arg-type]
     t.add(1.5, "day")  # type: ignore[arg-type]
@@ -68,6 +77,9 @@ def refused(t: varnel_time, d: varnel_duration) -> None:
     t.to_datetime().key  # type: ignore[attr-defined]
     varneltime.columns.parse(["2024"], None, errors="ignore")  # type: ignore[arg-type]
     varneltime.columns.get([0], "year", None, "raise")  # type: ignore[call-arg]
+    VarnelExpr(pl.col("at")).start_of(1, None)  # type: ignore[arg-type]
+    VarnelExpr(pl.col("at")).get("year", None, errors="ignore")  # type: ignore[arg-type]
+    VarnelExpr(pl.col("at")).start_of("day", None).vt  # type: ignore[attr-defined]
 
 
 def main() -> None:
@@ -82,6 +94,7 @@ def main() -> None:
     zones: list[str] = varneltime.supported_timezones()
     print(f"{back:dddd HH:mm}", when.tzinfo, "Europe/Paris" in zones, copy.deepcopy(back) is back)
     print(years_in_paris(["2024-12-31T23:30:00Z", None]))
+    print(hours_in_paris(pl.LazyFrame({"at": [1711846800000]})).collect().item())
 
 
 if __name__ == "__main__":

@@ -3,14 +3,6 @@
 namespace varnel::fmt {
 namespace {
 
-// Length of the UTF-8 character whose lead byte is `c` (1 for a stray byte).
-size_t utf8_length(unsigned char c) {
-  if (c >= 0xF0) return 4;
-  if (c >= 0xE0) return 3;
-  if (c >= 0xC0) return 2;
-  return 1;
-}
-
 // Reads the directive string byte by byte.
 class Lexer {
  public:

@@ -59,6 +59,14 @@ enum class Directive : uint8_t {
   DayOfYear,      // %j
   IsoWeekday,     // %u
   Weekday,        // %w
+  // Only in strftime patterns (format/strftime.h), as Python's datetime renders them:
+  Micros,             // %f: the millisecond as six digits of microseconds
+  OffsetExact,        // %z: +HHMM, +HHMMSS where the offset has seconds
+  OffsetExactColon,   // %:z: +HH:MM, +HH:MM:SS
+  IsoYear,            // %G
+  IsoWeek,            // %V
+  SundayWeek,         // %U: weeks from Sunday, the days before the first Sunday in week 00
+  MondayWeek,         // %W: the same from Monday
 };
 
 struct TokenRow {
@@ -193,6 +201,14 @@ class DirectiveList {
   std::vector<Item> heap_;
   size_t size_ = 0;
 };
+
+// Length of the UTF-8 character whose lead byte is `c` (1 for a stray byte).
+constexpr size_t utf8_length(unsigned char c) {
+  if (c >= 0xF0) return 4;
+  if (c >= 0xE0) return 3;
+  if (c >= 0xC0) return 2;
+  return 1;
+}
 
 // Where a pattern holds a directive that is not accepted.
 struct PatternFault {

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "calendar/weeks.h"
 #include "format/english_names.h"
+#include "format/strftime.h"
 #include "core/time_error.h"
 #include "core/unreachable.h"
 #include "text/digits.h"
@@ -68,6 +70,27 @@ char* put_offset(char* p, int32_t total_s, bool colon) {
   return put_two_digits(p, static_cast<int>(minutes % 60));
 }
 
+// The offset as Python's datetime writes it for %z and %:z: hours and minutes,
+// and seconds only where there are some ("-04:56:02"); "+" for zero.
+char* put_exact_offset(char* p, int32_t total_s, bool colon) {
+  *p++ = total_s < 0 ? '-' : '+';
+  const uint32_t abs_s = total_s < 0 ? 0u - static_cast<uint32_t>(total_s) : static_cast<uint32_t>(total_s);
+  p = put_padded(p, abs_s / 3600, 2);
+  if (colon) *p++ = ':';
+  p = put_two_digits(p, abs_s / 60 % 60);
+  if (abs_s % 60 == 0) return p;
+  if (colon) *p++ = ':';
+  return put_two_digits(p, abs_s % 60);
+}
+
+// Week of the year whose days before the first `first_weekday` (0 = Sunday,
+// 1 = Monday) are week 0, as strftime's %U and %W count.
+char* put_week_from(char* p, const DateTime& t, int first_weekday) {
+  const int64_t day0 = day_of_year_at(t.days(), t.year) - 1;
+  const int64_t days_after_first = (weekday_from_days(t.days()) - first_weekday + 7) % 7;
+  return put_two_digits(p, static_cast<uint32_t>((day0 + 7 - days_after_first) / 7));
+}
+
 // Writes one directive and returns the end of its output. Weekdays and the
 // day of the year come from the day count, formed only when one is asked for.
 [[gnu::always_inline]] inline char* put_directive(Directive d, const LocalReading& reading, char* p) {
@@ -106,6 +129,17 @@ char* put_offset(char* p, int32_t total_s, bool colon) {
       return p;
     }
     case Directive::Weekday: *p++ = static_cast<char>('0' + weekday_from_days(t.days())); return p;
+    case Directive::Micros:
+      *p++ = static_cast<char>('0' + t.ms / 100);
+      p = put_two_digits(p, t.ms % 100);
+      std::memcpy(p, "000", 3);
+      return p + 3;
+    case Directive::OffsetExact: return put_exact_offset(p, reading.offsets.total(), false);
+    case Directive::OffsetExactColon: return put_exact_offset(p, reading.offsets.total(), true);
+    case Directive::IsoYear: return put_iso_year(p, iso_week_date(t.days(), t.year).year);
+    case Directive::IsoWeek: return put_two_digits(p, static_cast<uint32_t>(iso_week_date(t.days(), t.year).week));
+    case Directive::SundayWeek: return put_week_from(p, t, 0);
+    case Directive::MondayWeek: return put_week_from(p, t, 1);
   }
   unreachable();  // every directive is a case above
 }
@@ -255,6 +289,21 @@ void render(const DirectiveList& items, const LocalReading& reading, std::string
 
 }  // namespace fmt
 
+namespace {
+
+// The output of compiled directives.
+Result<InlineText> render_text(const fmt::DirectiveList& items, const LocalReading& reading) {
+  Result<InlineText> out(std::in_place);
+  InlineText& text = *out;
+  fmt::render(items, reading, text.heap);
+  text.on_heap = true;
+  text.ascii = false;  // the binding checks
+  text.size = text.heap.size();
+  return out;
+}
+
+}  // namespace
+
 Result<InlineText> format_time(const Time& t, std::string_view pattern) {
   auto reading = local_reading(t);
   if (!reading) return reading.error();
@@ -263,13 +312,24 @@ Result<InlineText> format_time(const Time& t, std::string_view pattern) {
   fmt::DirectiveList items;
   const fmt::PatternFault fault = fmt::compile_pattern(pattern, items);
   if (fault.found) return TimeError::invalid_pattern(pattern, fault.directive, fault.unfinished);
-  Result<InlineText> out(std::in_place);
-  InlineText& text = *out;
-  fmt::render(items, *reading, text.heap);
-  text.on_heap = true;
-  text.ascii = false;  // the binding checks
-  text.size = text.heap.size();
-  return out;
+  return render_text(items, *reading);
+}
+
+Result<InlineText> format_spec(const Time& t, std::string_view spec) {
+  if (spec.empty()) {
+    Result<InlineText> out(std::in_place);
+    out->heap = repr(t);
+    out->size = out->heap.size();
+    out->on_heap = true;
+    return out;
+  }
+  if (std::memchr(spec.data(), '%', spec.size()) == nullptr) return format_time(t, spec);
+  auto reading = local_reading(t);
+  if (!reading) return reading.error();
+  fmt::DirectiveList items;
+  const fmt::PatternFault fault = fmt::compile_strftime(spec, items);
+  if (fault.found) return TimeError::invalid_pattern(spec, fault.directive, fault.unfinished);
+  return render_text(items, *reading);
 }
 
 }  // namespace varnel

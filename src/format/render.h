@@ -16,6 +16,11 @@ namespace varnel {
 // The method format(pattern).
 Result<InlineText> format_time(const Time& t, std::string_view pattern);
 
+// format(t, spec) and f"{t:spec}": the empty spec is the repr, a spec with a
+// "%" a strftime pattern as Python's datetime reads it (format/strftime.h), any
+// other a format() pattern.
+Result<InlineText> format_spec(const Time& t, std::string_view spec);
+
 namespace fmt {
 
 // Writes `items` for a local reading, appending to `out`.

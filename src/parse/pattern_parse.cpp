@@ -86,6 +86,14 @@ bool match(const DirectiveList& items, std::string_view input, Fields& f) {
       case Directive::DayOfYear: ok = in.number(1, 3, 1, 366, v) && f.set(kYearDay, v); break;
       case Directive::IsoWeekday: ok = in.number(1, 1, 1, 7, v) && f.set(kWeekday, v % 7); break;
       case Directive::Weekday: ok = in.number(1, 1, 0, 6, v) && f.set(kWeekday, v); break;
+      // Directives of strftime patterns, which are only ever rendered.
+      case Directive::Micros:
+      case Directive::OffsetExact:
+      case Directive::OffsetExactColon:
+      case Directive::IsoYear:
+      case Directive::IsoWeek:
+      case Directive::SundayWeek:
+      case Directive::MondayWeek: ok = false; break;
     }
     if (!ok) return false;
   }

@@ -36,17 +36,6 @@ Result<int64_t> time_utc_offset(const Time& t) { return utc_offset(t); }
 Result<bool> time_is_dst(const Time& t) { return is_dst(t); }
 Result<Time> time_to_timezone(const Time& t, std::string_view timezone) { return to_timezone(t, timezone); }
 
-// format(t, pattern) and f"{t:pattern}": an empty pattern is str(t), any
-// other a format() pattern, with its errors.
-Result<InlineText> time_dunder_format(const Time& t, std::string_view pattern) {
-  if (!pattern.empty()) return format_time(t, pattern);
-  InlineText text;
-  text.heap = repr(t);
-  text.size = text.heap.size();
-  text.on_heap = true;
-  return text;
-}
-
 auto& method_table() {
   static PyMethodDef table[] = {
       // Static methods.
@@ -155,7 +144,7 @@ auto& method_table() {
                  calendar_phrase, "reference", "locale">(),
       method<kTime, "clamp", clamp_between, "start", "end">(),
       // Python protocols.
-      method<kTime, "__format__", time_dunder_format, "format_spec">(),
+      method<kTime, "__format__", format_spec, "format_spec">(),
       copy_method(),
       deepcopy_method(),
       {nullptr, nullptr, 0, nullptr},
