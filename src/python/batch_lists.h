@@ -24,8 +24,11 @@
 // would not say the same (a null, a code point that is no character, an
 // unsigned count beyond 64 bits), the item is taken through the sequence
 // protocol and converted as iteration would give it, so the error is the
-// interpreter's own. Between blocks the reader checks for signals: Ctrl-C
-// stops a call of any length within a block's work.
+// interpreter's own. Every pass over the rows checks for signals once a block
+// (reading and computing between blocks, the ints of the result after each
+// block of them, and once more before the list is handed back): Ctrl-C stops a
+// call of any length within a block's work, plus the time to free what it had
+// made.
 #pragma once
 
 #include <algorithm>
@@ -163,8 +166,9 @@ bool read_rest(Reader& items) {
 //
 // Integer answers are first kept as raw values in the list's own slots, its
 // size 0 meanwhile so that nothing reads them, and become int objects in one
-// quick pass once the last row is in: a call stopped by Ctrl-C before then
-// frees one block of memory instead of millions of objects.
+// pass once the last row is in: a call stopped by Ctrl-C before then frees one
+// block of memory instead of millions of objects. That pass checks for signals
+// after each block of ints; stopped, it frees the ints made so far.
 class ResultList {
  public:
   ResultList(size_t expected, bool raw_ints);

@@ -49,6 +49,14 @@ void set_validity(std::vector<uint8_t>& bits, size_t n, size_t row, bool valid) 
   if (!valid) bits[row >> 3] &= static_cast<uint8_t>(~(1u << (row & 7)));
 }
 
+// A list read under the lock takes a while (0.3 s at 10^7 texts): signals
+// are checked every so many rows, so Ctrl-C stops it too. False when a
+// handler raised.
+bool between_rows(size_t i) {
+  constexpr size_t kRowsBetweenChecks = size_t{1} << 16;
+  return i % kRowsBetweenChecks != 0 || i == 0 || PyErr_CheckSignals() == 0;
+}
+
 // ---------------------------------------------------------------- sequences
 
 bool ints_from_sequence(PyObject* seq, const char* arg, bool times, IntInput& out, InputHold& hold) {
@@ -57,7 +65,8 @@ bool ints_from_sequence(PyObject* seq, const char* arg, bool times, IntInput& ou
   std::vector<uint8_t>& bits = hold.new_bits();
   values.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    // An item's __index__ may run Python code that changes the list: check the size each time.
+    if (!between_rows(i)) return false;
+    // An item's __index__ (or a signal handler) may run Python code that changes the list: check the size each time.
     if (static_cast<size_t>(PySequence_Fast_GET_SIZE(seq)) != n) {
       PyErr_Format(PyExc_RuntimeError, "argument '%s': the sequence changed size while it was read", arg);
       return false;
@@ -96,39 +105,60 @@ bool ints_from_sequence(PyObject* seq, const char* arg, bool times, IntInput& ou
 bool texts_from_sequence(PyObject* seq, const char* arg, TextInput& out, InputHold& hold) {
   const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(seq));
   PyObject** items = PySequence_Fast_ITEMS(seq);
-  // First the sizes (no Python code runs while the items are read), then one copy.
+  // A signal handler may change the list at a check: it must keep its size,
+  // its items are read again, and the second pass takes each as it is then.
+  auto check = [&](size_t i) {
+    if (!between_rows(i)) return false;
+    if (static_cast<size_t>(PySequence_Fast_GET_SIZE(seq)) != n) {
+      PyErr_Format(PyExc_RuntimeError, "argument '%s': the sequence changed size while it was read", arg);
+      return false;
+    }
+    items = PySequence_Fast_ITEMS(seq);
+    return true;
+  };
+  auto not_text = [&](size_t i, PyObject* item) {
+    PyErr_Format(PyExc_TypeError, "argument '%s': item %zu: '%s' object cannot be cast as 'str'", arg, i,
+                 type_name(item));
+    return false;
+  };
+  // First the sizes, then one copy.
   size_t total = 0;
   for (size_t i = 0; i < n; ++i) {
+    if (!check(i)) return false;
     PyObject* item = items[i];
     if (PyUnicode_Check(item)) {
       std::string_view s;
       if (!load_text(item, &s)) return false;
       total += s.size();
     } else if (!is_missing(item)) {
-      PyErr_Format(PyExc_TypeError, "argument '%s': item %zu: '%s' object cannot be cast as 'str'", arg, i,
-                   type_name(item));
-      return false;
+      return not_text(i, item);
     }
   }
   std::string& bytes = hold.new_bytes();
   std::vector<int64_t>& offsets = hold.new_ints();
   std::vector<uint8_t>& bits = hold.new_bits();
-  bytes.resize(total);
-  offsets.resize(n + 1);
-  size_t at = 0;
+  // Room made, not filled: the pages are first touched by the copy, between
+  // its checks for signals (filling 300 MB would take 0.1 s without one).
+  bytes.reserve(total);
+  offsets.reserve(n + 1);
   for (size_t i = 0; i < n; ++i) {
-    offsets[i] = static_cast<int64_t>(at);
+    if (!check(i)) return false;
+    offsets.push_back(static_cast<int64_t>(bytes.size()));
     PyObject* item = items[i];
     if (!PyUnicode_Check(item)) {
+      if (!is_missing(item)) return not_text(i, item);
       set_validity(bits, n, i, false);
       continue;
     }
     std::string_view s;
     if (!load_text(item, &s)) return false;
-    std::memcpy(bytes.data() + at, s.data(), s.size());
-    at += s.size();
+    if (s.size() > total - bytes.size()) {
+      PyErr_Format(PyExc_RuntimeError, "argument '%s': the sequence changed while it was read", arg);
+      return false;
+    }
+    bytes.append(s);
   }
-  offsets[n] = static_cast<int64_t>(at);
+  offsets.push_back(static_cast<int64_t>(bytes.size()));
   TextChunk c;
   c.layout = TextLayout::Offsets64;
   c.offsets = offsets.data();
@@ -437,6 +467,7 @@ int load_numpy(PyObject* obj, const char* arg, bool want_text, bool times, IntIn
     const size_t chars = info.itemsize / 4;
     std::string row(4 * chars, '\0');
     for (size_t i = 0; i < info.length; ++i) {
+      if (!between_rows(i)) return -1;
       offsets[i] = static_cast<int64_t>(bytes.size());
       bool invalid = false;  // written as U+FFFD
       bytes.append(row.data(), ucs4_to_utf8(info.data + static_cast<ptrdiff_t>(i) * info.stride, chars, row.data(),

@@ -40,17 +40,22 @@ constexpr size_t kRowsPerThread = 16384;
 
 PyObject* columns_module = nullptr;
 
-// No C++ exception crosses into the interpreter.
+// No C++ exception crosses into the interpreter. A signal that came after the
+// last poll (while the call freed its inputs, 15 ms for a list of 10^7 texts,
+// or built its result) stops the call here, not once it has returned.
 template <class F>
 PyObject* guarded(F f) {
+  PyObject* result;
   try {
-    return f();
+    result = f();
   } catch (const std::bad_alloc&) {
     return PyErr_NoMemory();
   } catch (...) {
     PyErr_SetString(PyExc_RuntimeError, "varneltime.columns: unexpected internal failure");
     return nullptr;
   }
+  if (result != nullptr && PyErr_CheckSignals() < 0) Py_CLEAR(result);
+  return result;
 }
 
 // ---------------------------------------------------------------- arguments
