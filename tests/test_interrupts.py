@@ -155,3 +155,45 @@ def test_a_signal_stops_the_call_and_what_it_made_is_freed(case, point):
     assert got == "raised"
     assert after - before < 64 * 1024
     assert sys.getrefcount(probe) == refs
+
+
+@pytest.mark.parametrize("change", ["clear", "the same items moved", "longer texts", "an int"])
+def test_a_handler_that_changes_a_list_a_column_call_reads(change):
+    # The column functions read a list under the lock, checking for signals as they go: a handler
+    # that changes the list then gets an error or the rows as they were, never a stale read.
+    n = 1_000_000
+    texts = [f"2024-01-{k % 28 + 1:02}" for k in range(n)]  # objects of their own, freed when replaced
+    before = C.parse(texts, "UTC").to_numpy()
+    start = time.perf_counter()
+    C.parse(texts, "UTC")
+    seconds = time.perf_counter() - start
+
+    def handler(signum, frame):
+        if change == "clear":
+            texts.clear()
+        elif change == "the same items moved":
+            texts.extend(texts)  # its item array reallocated
+            del texts[n:]
+        elif change == "longer texts":
+            texts[:] = ["2024-02-01T10:30:00.123+01:00"] * n
+        else:
+            texts[n // 2] = 5
+
+    old = signal.signal(signal.SIGALRM, handler)
+    try:
+        signal.setitimer(signal.ITIMER_REAL, seconds / 4)  # while the list is read, most times
+        try:
+            got = C.parse(texts, "UTC").to_numpy()
+        except (RuntimeError, TypeError) as e:
+            got = e
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, old)
+    if isinstance(got, Exception):
+        expected = {"clear": (RuntimeError, "changed size while it was read"),
+                    "longer texts": (RuntimeError, "changed while it was read"),
+                    "an int": (TypeError, f"item {n // 2}: 'int' object")}[change]
+        assert isinstance(got, expected[0]) and expected[1] in str(got)
+    else:
+        longer = np.datetime64(T.parse("2024-02-01T10:30:00.123+01:00", None).unix_ms(), "ms")
+        assert len(got) == n and ((got == before) | (got == longer)).all()

@@ -367,11 +367,24 @@ ptrdiff_t IntReader::next_integers(std::span<int64_t> out) {
 ResultList::ResultList(size_t expected, bool raw_ints) : list_(PyList_New(static_cast<Py_ssize_t>(expected))) {
   if (list_ == nullptr) return;
   PyObject_GC_UnTrack(list_);
-  if (raw_ints && expected > 0) {
+  if (raw_ints) {
     raw_ = true;
     capacity_ = expected;
     Py_SET_SIZE(list_, 0);  // the slots stay allocated; the list holds no object yet
   }
+}
+
+bool ResultList::grow_raw() {
+  const size_t more = std::max(2 * capacity_, kBlockRows);
+  PyObject* bigger = PyList_New(static_cast<Py_ssize_t>(more));
+  if (bigger == nullptr) return false;
+  PyObject_GC_UnTrack(bigger);
+  Py_SET_SIZE(bigger, 0);
+  if (filled_ > 0)
+    std::memcpy(reinterpret_cast<PyListObject*>(bigger)->ob_item, raw_slots(), filled_ * sizeof(PyObject*));
+  Py_SETREF(list_, bigger);  // of size 0: frees its slots only
+  capacity_ = more;
+  return true;
 }
 
 bool ResultList::make_ints() {

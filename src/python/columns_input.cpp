@@ -1,5 +1,6 @@
 #include "python/columns_input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -50,12 +51,13 @@ void set_validity(std::vector<uint8_t>& bits, size_t n, size_t row, bool valid) 
 }
 
 // A list read under the lock takes a while (0.3 s at 10^7 texts): signals
-// are checked every so many rows, so Ctrl-C stops it too. False when a
-// handler raised.
-bool between_rows(size_t i) {
-  constexpr size_t kRowsBetweenChecks = size_t{1} << 16;
-  return i % kRowsBetweenChecks != 0 || i == 0 || PyErr_CheckSignals() == 0;
-}
+// are checked every so many rows, so Ctrl-C stops it too, and its buffers
+// are filled as it goes, not zeroed first (80 MB at 10^7 rows, a stretch
+// with no check).
+constexpr size_t kRowsBetweenChecks = size_t{1} << 16;
+
+// False when a handler raised.
+bool between_rows(size_t i) { return i % kRowsBetweenChecks != 0 || i == 0 || PyErr_CheckSignals() == 0; }
 
 // ---------------------------------------------------------------- sequences
 
@@ -63,9 +65,10 @@ bool ints_from_sequence(PyObject* seq, const char* arg, bool times, IntInput& ou
   const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(seq));
   std::vector<int64_t>& values = hold.new_ints();
   std::vector<uint8_t>& bits = hold.new_bits();
-  values.resize(n);
+  values.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     if (!between_rows(i)) return false;
+    if (i == values.size()) values.resize(std::min(n, i + kRowsBetweenChecks));
     // An item's __index__ (or a signal handler) may run Python code that changes the list: check the size each time.
     if (static_cast<size_t>(PySequence_Fast_GET_SIZE(seq)) != n) {
       PyErr_Format(PyExc_RuntimeError, "argument '%s': the sequence changed size while it was read", arg);
@@ -137,8 +140,6 @@ bool texts_from_sequence(PyObject* seq, const char* arg, TextInput& out, InputHo
   std::string& bytes = hold.new_bytes();
   std::vector<int64_t>& offsets = hold.new_ints();
   std::vector<uint8_t>& bits = hold.new_bits();
-  // Room made, not filled: the pages are first touched by the copy, between
-  // its checks for signals (filling 300 MB would take 0.1 s without one).
   bytes.reserve(total);
   offsets.reserve(n + 1);
   for (size_t i = 0; i < n; ++i) {
@@ -463,17 +464,17 @@ int load_numpy(PyObject* obj, const char* arg, bool want_text, bool times, IntIn
     // Four bytes per character: copied once as UTF-8.
     std::string& bytes = hold.new_bytes();
     std::vector<int64_t>& offsets = hold.new_ints();
-    offsets.resize(info.length + 1);
+    offsets.reserve(info.length + 1);
     const size_t chars = info.itemsize / 4;
     std::string row(4 * chars, '\0');
     for (size_t i = 0; i < info.length; ++i) {
       if (!between_rows(i)) return -1;
-      offsets[i] = static_cast<int64_t>(bytes.size());
+      offsets.push_back(static_cast<int64_t>(bytes.size()));
       bool invalid = false;  // written as U+FFFD
       bytes.append(row.data(), ucs4_to_utf8(info.data + static_cast<ptrdiff_t>(i) * info.stride, chars, row.data(),
                                             &invalid));
     }
-    offsets[info.length] = static_cast<int64_t>(bytes.size());
+    offsets.push_back(static_cast<int64_t>(bytes.size()));
     TextChunk c;
     c.layout = TextLayout::Offsets64;
     c.offsets = offsets.data();
