@@ -2,7 +2,8 @@
 Ctrl-C stops a long call.
 
 Run: python3 bench/batch_lists.py [--rows 10000,1000000,10000000] [--cases parse_iso,...]
-     [--rounds 3] [--skip sizes,containers,sigint] [--sigint-rows 100000000]
+     [--rounds 3] [--skip sizes,containers,sigint] [--sigint-rows 30000000]
+     [--sigint-cases parse_batch,...] [--shares 0.02,0.25,...]
 
 sizes       ns/row of each case at each size, each (case, size) in a process of its own, in
             CPU time of the calling thread (time.thread_time_ns); the processes of a round
@@ -13,14 +14,18 @@ containers  parse_batch of the same ISO texts given as a list, a tuple, a pandas
             (pandas' default str dtype, Arrow-backed), a pandas Series of objects, a NumPy
             'U' array and a polars Series, interleaved in one process: the median ratio to
             the list, round by round (target: within 1.5x).
-sigint      a child process starts a call of --sigint-rows rows; SIGINT is sent half a
-            second later, and the child reports when KeyboardInterrupt reached it (the two
-            processes share the monotonic clock): the latency (target: within 0.2 s), in wall
-            time. It is the time to notice the signal (at most one block of rows: from_array,
-            which builds nothing, shows it alone) plus the time to release what the call
-            had already made (ints are kept raw until the end, so nothing for the parsers;
-            the texts of format_batch).
-
+sigint      each case in a child process: a call of --sigint-rows rows is timed, then made
+            again with SIGALRM from a kernel interval timer (setitimer, a signal that arrives
+            as a terminal's Ctrl-C does, with no thread of the process having to run) due at
+            each of --shares of that time; its handler raises KeyboardInterrupt. Reported in
+            wall time from the signal: when the call noticed it (the handler ran), when
+            KeyboardInterrupt left the call (target: within 0.2 s), and, in CPU time of the
+            thread, the freeing between the two (what the call had made: the ints of the
+            parsers' last pass, the texts of format_batch). A call that returned though the
+            signal had come is marked RETURNED. For the parsers the time of the call with a
+            bad last row (all but the last pass, which makes the Python ints) places the
+            phases. --sigint-cases lists the cases (list functions by default; over NumPy,
+            pandas and an iterated sequence, and column functions, by name).
 Cases:
   parse_iso    parse_batch, ISO texts with offsets ("2024-03-05T14:30:07.042+01:00"), UTC
   parse_naive  parse_batch, naive texts ("2024-03-05 14:30:07") in Europe/Paris
@@ -119,31 +124,129 @@ for r in range(rounds):
 print(json.dumps(samples))
 """
 
+# The calls whose Ctrl-C latency is measured: each makes `fn` and `args` from n rows and, where
+# the call ends in a pass that builds the Python result from raw answers, `failing`: the same
+# arguments with a bad last row, a call that does all but that pass.
+SIGINT_CASES = {
+    "parse_batch": """
+base = [T.from_unix_ms(1700000000000 + k * 7919, "UTC").to_iso() for k in range(1000)]
+fn, args = T.parse_batch, (base * (n // 1000), "UTC")
+failing = (args[0][:-1] + ["bad"], "UTC")
+""",
+    "parse_format_batch": """
+base = [T.from_unix_ms(1700000000000 + k * 7919000, "UTC").format("YYYY-MM-DD HH:mm:ss") for k in range(1000)]
+fn, args = T.parse_format_batch, (base * (n // 1000), "YYYY-MM-DD HH:mm:ss", "Europe/Paris")
+failing = (args[0][:-1] + ["bad"],) + args[1:]
+""",
+    "format_batch": """
+fn, args = T.format_batch, ([1700000000000 + k * 7919000 for k in range(1000)] * (n // 1000),
+                            "YYYY-MM-DD HH:mm:ss", "Europe/Paris", None)
+""",
+    "from_array": """
+fn, args = T.from_array, ([2024 + k for k in range(1000)] * (n // 1000), None)
+""",
+    "parse_batch/numpy": """
+base = [T.from_unix_ms(1700000000000 + k * 7919, "UTC").to_iso() for k in range(1000)]
+fn, args = T.parse_batch, (np.array(base * (n // 1000)), "UTC")
+""",
+    "parse_batch/pandas": """
+base = [T.from_unix_ms(1700000000000 + k * 7919, "UTC").to_iso() for k in range(1000)]
+fn, args = T.parse_batch, (pd.Series(base * (n // 1000)), "UTC")
+""",
+    "parse_batch/iterator": """
+base = [T.from_unix_ms(1700000000000 + k * 7919, "UTC").to_iso() for k in range(1000)]
+class Items:  # a sequence that only iterates
+    def __init__(self, items): self.items = items
+    def __len__(self): return len(self.items)
+    def __getitem__(self, i): return self.items[i]
+fn, args = T.parse_batch, (Items(base * (n // 1000)), "UTC")
+""",
+    "columns.parse/list": """
+base = [T.from_unix_ms(1700000000000 + k * 7919, "UTC").to_iso() for k in range(1000)]
+fn, args = C.parse, (base * (n // 1000), "UTC")
+""",
+    "columns.parse/arrow": """
+base = [T.from_unix_ms(1700000000000 + k * 7919, "UTC").to_iso() for k in range(1000)]
+fn, args = C.parse, (pa.array(base * (n // 1000)), "UTC")
+""",
+    "columns.format/list": """
+fn, args = C.format, ([1700000000000 + k * 7919000 for k in range(1000)] * (n // 1000),
+                      "dddd D MMMM YYYY HH:mm:ss", "Europe/Paris")
+""",
+    "columns.format/numpy": """
+fn, args = C.format, (np.arange(n, dtype=np.int64) * 7919 + 1700000000000, "dddd D MMMM YYYY HH:mm:ss",
+                      "Europe/Paris")
+""",
+}
+LIST_CASES = ["parse_batch", "parse_format_batch", "format_batch", "from_array"]
+
 SIGINT_CHILD = r"""
-import os, signal, sys, time
-import numpy as np
+import gc, itertools, json, signal, sys, time
+import numpy as np, pandas as pd, pyarrow as pa
 import varneltime
+import varneltime.columns as C
 T = varneltime.varnel_time
-case, n = sys.argv[1], int(sys.argv[2])
-if case == "parse_batch":
-    base = [T.from_unix_ms(1700000000000 + k * 7919, "UTC").to_iso() for k in range(1000)]
-    x = base * (n // 1000)
-    f = lambda: T.parse_batch(x, "UTC")
-elif case == "parse_format_batch":
-    x = ["2024-03-05 14:30:07"] * n
-    f = lambda: T.parse_format_batch(x, "YYYY-MM-DD HH:mm:ss", "Europe/Paris")
-elif case == "format_batch":
-    x = np.broadcast_to(np.int64(1709649007042), (n,))
-    f = lambda: T.format_batch(x, "YYYY-MM-DD HH:mm:ss", "Europe/Paris", None)
-else:
-    x = np.broadcast_to(np.int64(2024), (n * 100,))  # conversion alone: many more items
-    f = lambda: T.from_array(x, None)
-print("ready", flush=True)
-try:
-    f()
-    print("finished", flush=True)
-except KeyboardInterrupt:
-    print("interrupted", time.monotonic(), flush=True)
+case, n, shares, setup = sys.argv[1], int(sys.argv[2]), [float(s) for s in sys.argv[3].split(",")], sys.argv[4]
+failing = None
+exec(setup)
+
+def timed(a):
+    gc.collect()
+    start = time.perf_counter()
+    try:
+        r = fn(*a)
+    except ValueError:
+        pass
+    else:
+        del r
+    return time.perf_counter() - start
+
+def shot(delay):
+    # SIGALRM from a kernel interval timer, as a terminal's Ctrl-C arrives: no thread of this
+    # process has to run for it. The handler marks when the call noticed it. The call is made,
+    # and its end recorded, by C code (list.extend over starmap): no handler runs in between, so
+    # a KeyboardInterrupt with nothing recorded came from inside the call.
+    marks, ended = {}, []
+    def handler(signum, frame):
+        marks.setdefault("noticed", time.perf_counter())
+        marks.setdefault("noticed_cpu", time.thread_time())
+        raise KeyboardInterrupt
+    gc.collect()
+    old = signal.signal(signal.SIGALRM, handler)
+    fired = time.perf_counter() + delay
+    signal.setitimer(signal.ITIMER_REAL, delay)
+    try:
+        try:
+            ended.extend(itertools.starmap(fn, [args]))
+        except ValueError:
+            ended.append(None)
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        return {"end": "early"}
+    except KeyboardInterrupt:
+        raised, raised_cpu = time.perf_counter(), time.thread_time()
+        if ended:
+            return {"end": "returned"}
+        return {"end": "raised", "noticed": marks["noticed"] - fired, "raised": raised - fired,
+                "freeing_cpu": raised_cpu - marks["noticed_cpu"]}
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, old)
+
+timed(args)  # warm-up: the result's memory touched once
+call = min(timed(args) for _ in range(2))
+report = {"call": call}
+if failing is not None:
+    report["failing"] = min(timed(failing) for _ in range(2))
+report["shots"] = []
+for s in shares:
+    # On a busy machine a call may finish before a late signal: try again a little earlier.
+    for _ in range(4):
+        got = shot(s * call)
+        if got["end"] != "early":
+            break
+        s *= 0.97
+    report["shots"].append(dict(got, share=s))
+print(json.dumps(report))
 """
 
 
@@ -190,21 +293,25 @@ def containers(n, rounds):
         print(f"  {k:<14} {statistics.median(s):8.1f}   x{ratio:.2f} (x{min(ratios):.2f}..x{max(ratios):.2f}) {verdict}")
 
 
-def sigint(n):
-    print(f"\nSIGINT half a second into a call of {n:,} rows (from_array: {n * 100:,} items): latency")
-    for case in ["parse_batch", "parse_format_batch", "format_batch", "from_array"]:
-        child = subprocess.Popen([sys.executable, "-c", SIGINT_CHILD, case, str(n)], stdout=subprocess.PIPE, text=True)
-        assert child.stdout.readline().strip() == "ready"
-        time.sleep(0.5)
-        sent = time.monotonic()
-        child.send_signal(signal.SIGINT)
-        out = child.stdout.readline().split()
-        child.wait()
-        if out and out[0] == "interrupted":
-            latency = float(out[1]) - sent
-            print(f"  {case:<20} {latency * 1000:8.1f} ms {'ok' if latency <= 0.2 else 'LATE'}")
-        else:
-            print(f"  {case:<20} {' '.join(out) or 'no answer'}")
+def sigint(n, cases, shares):
+    print(f"\nSIGALRM (a kernel timer) at shares of a call of {n:,} rows: ms of wall time until the call noticed"
+          " it and until KeyboardInterrupt left it, and the freeing between the two in ms of CPU time")
+    for case in cases:
+        r = json.loads(run(SIGINT_CHILD, case, n, ",".join(map(str, shares)), SIGINT_CASES[case]))
+        phase = ""
+        if "failing" in r:
+            phase = f"; all but the result's last pass {r['failing']:.2f} s ({r['failing'] / r['call']:.0%})"
+        print(f"  {case}: a call {r['call']:.2f} s{phase}")
+        worst = 0.0
+        for shot in r["shots"]:
+            if shot["end"] != "raised":
+                note = "finished first" if shot["end"] == "early" else "RETURNED after the signal"
+                print(f"    {shot['share']:>6.1%}  {note}")
+                continue
+            worst = max(worst, shot["raised"])
+            print(f"    {shot['share']:>6.1%}  noticed {shot['noticed'] * 1000:7.1f}   raised {shot['raised'] * 1000:7.1f}"
+                  f"   freeing {shot['freeing_cpu'] * 1000:6.1f}   {'ok' if shot['raised'] <= 0.2 else 'LATE'}")
+        print(f"    worst {worst * 1000:.1f} ms")
 
 
 def main():
@@ -213,7 +320,10 @@ def main():
     p.add_argument("--cases", default=",".join(CASES))
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--container-rows", type=int, default=1_000_000)
-    p.add_argument("--sigint-rows", type=int, default=100_000_000)
+    p.add_argument("--sigint-rows", type=int, default=30_000_000)
+    p.add_argument("--sigint-cases", default=",".join(LIST_CASES),
+                   help="any of: " + ", ".join(SIGINT_CASES))
+    p.add_argument("--shares", default="0.02,0.25,0.5,0.75,0.9,0.97,0.995")
     p.add_argument("--skip", default="")
     a = p.parse_args()
     skip = set(a.skip.split(",")) - {""}
@@ -222,7 +332,7 @@ def main():
     if "containers" not in skip:
         containers(a.container_rows, max(a.rounds, 5))
     if "sigint" not in skip:
-        sigint(a.sigint_rows)
+        sigint(a.sigint_rows, a.sigint_cases.split(","), [float(x) for x in a.shares.split(",")])
 
 
 if __name__ == "__main__":

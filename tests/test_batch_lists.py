@@ -1,6 +1,7 @@
 """The list batch functions (parse_batch, parse_format_batch, format_batch) and from_array over
 any sequence: every container reads as iterating it would, errors come in the order of
-conversion, and Ctrl-C stops a call of any length without leaking.
+conversion, and a signal handler that changes the list being read is safe (Ctrl-C itself:
+test_interrupts.py).
 
 The oracle for a container is the same call on list(container): the list path is checked
 against the scalar methods elsewhere (test_parse.py, test_locale.py, test_parse_format.py).
@@ -10,7 +11,6 @@ import os
 import signal
 import subprocess
 import sys
-import tracemalloc
 
 import numpy as np
 import pandas as pd
@@ -217,16 +217,6 @@ def test_an_iteration_that_fails_after_a_bad_row_is_the_error():
 # ---------------------------------------------------------------- Ctrl-C
 
 LONG_ISO = "2024-01-15T10:30:00." + "1" * 20_000 + "Z"  # each row reads 20,000 digits
-LONG_LITERAL = "x" * 20_000
-
-# Calls that take seconds and, left to finish, fail with a ValueError at their last row.
-SLOW_CALLS = {
-    "parse_batch": lambda: T.parse_batch([LONG_ISO] * 200_000 + ["bad"], None),
-    "parse_format_batch": lambda: T.parse_format_batch([LONG_LITERAL + "2024-01-15"] * 200_000 + ["bad"],
-                                                       LONG_LITERAL + "YYYY-MM-DD", None),
-    "format_batch": lambda: T.format_batch([0] * 100_000 + [2**62], "MMMM" * 5_000, None, None),
-    "from_array": lambda: T.from_array(np.broadcast_to(np.int64(1), (10**10,)), None),
-}
 
 
 def send_soon(signum, delay=0.3):
@@ -237,27 +227,6 @@ def send_soon(signum, delay=0.3):
 
 
 posix_signals = pytest.mark.skipif(sys.platform == "win32", reason="signals sent with os.kill")
-
-
-@posix_signals
-@pytest.mark.parametrize("call", SLOW_CALLS.values(), ids=SLOW_CALLS.keys())
-def test_ctrl_c_stops_a_long_call_and_leaks_nothing(call):
-    probe = LONG_ISO
-    refs = sys.getrefcount(probe)
-    tracemalloc.start()
-    try:
-        gc.collect()
-        before = tracemalloc.get_traced_memory()[0]
-        sender = send_soon(signal.SIGINT)
-        with pytest.raises(KeyboardInterrupt):
-            call()
-        sender.wait()
-        gc.collect()
-        after = tracemalloc.get_traced_memory()[0]
-    finally:
-        tracemalloc.stop()
-    assert after - before < 64 * 1024
-    assert sys.getrefcount(probe) == refs
 
 
 @posix_signals

@@ -367,27 +367,47 @@ ptrdiff_t IntReader::next_integers(std::span<int64_t> out) {
 ResultList::ResultList(size_t expected, bool raw_ints) : list_(PyList_New(static_cast<Py_ssize_t>(expected))) {
   if (list_ == nullptr) return;
   PyObject_GC_UnTrack(list_);
-  if (raw_ints && expected > 0) {
+  if (raw_ints) {
     raw_ = true;
     capacity_ = expected;
     Py_SET_SIZE(list_, 0);  // the slots stay allocated; the list holds no object yet
   }
 }
 
+bool ResultList::grow_raw() {
+  const size_t more = std::max(2 * capacity_, kBlockRows);
+  PyObject* bigger = PyList_New(static_cast<Py_ssize_t>(more));
+  if (bigger == nullptr) return false;
+  PyObject_GC_UnTrack(bigger);
+  Py_SET_SIZE(bigger, 0);
+  if (filled_ > 0)
+    std::memcpy(reinterpret_cast<PyListObject*>(bigger)->ob_item, raw_slots(), filled_ * sizeof(PyObject*));
+  Py_SETREF(list_, bigger);  // of size 0: frees its slots only
+  capacity_ = more;
+  return true;
+}
+
 bool ResultList::make_ints() {
   PyObject** slots = raw_slots();
   raw_ = false;
-  for (size_t i = 0; i < filled_; ++i) {
-    PyObject* item = int_to_py(static_cast<int64_t>(reinterpret_cast<uintptr_t>(slots[i])));
-    if (item == nullptr) {
-      filled_ = i;
-      Py_SET_SIZE(list_, static_cast<Py_ssize_t>(i));
+  // A block of ints at a time, with a check for signals after each: this pass
+  // alone takes a second at 3*10^7 rows. Slots from `made` on still hold raw
+  // values, outside the list's size, so a stop at any point frees only ints.
+  size_t made = 0;
+  while (made < filled_) {
+    const size_t end = std::min(filled_, made + kBlockRows);
+    for (; made < end; ++made) {
+      PyObject* item = int_to_py(static_cast<int64_t>(reinterpret_cast<uintptr_t>(slots[made])));
+      if (item == nullptr) break;
+      slots[made] = item;
+    }
+    Py_SET_SIZE(list_, static_cast<Py_ssize_t>(made));
+    if (made < end || (made < filled_ && PyErr_CheckSignals() < 0)) {
+      filled_ = made;
       return false;
     }
-    slots[i] = item;
   }
   // The list now holds the rows made; slots past them are free for put().
-  Py_SET_SIZE(list_, static_cast<Py_ssize_t>(filled_));
   return true;
 }
 
@@ -401,10 +421,13 @@ bool ResultList::append(PyObject* item) {
 
 PyObject* ResultList::take() {
   if (raw_ && !make_ints()) return nullptr;
-  const Py_ssize_t size = PyList_GET_SIZE(list_);
-  if (static_cast<Py_ssize_t>(filled_) < size &&
-      PyList_SetSlice(list_, static_cast<Py_ssize_t>(filled_), size, nullptr) < 0)
-    return nullptr;
+  // A signal that came during the last block stops the call here, not once
+  // it has returned.
+  if (PyErr_CheckSignals() < 0) return nullptr;
+  // Fewer rows than slots (the list read changed size): the empty slots are
+  // dropped without walking them; the spare room goes when the list next
+  // changes size, or with it.
+  if (static_cast<Py_ssize_t>(filled_) < PyList_GET_SIZE(list_)) Py_SET_SIZE(list_, static_cast<Py_ssize_t>(filled_));
   if (!PyObject_GC_IsTracked(list_)) PyObject_GC_Track(list_);
   return std::exchange(list_, nullptr);
 }

@@ -24,8 +24,11 @@
 // would not say the same (a null, a code point that is no character, an
 // unsigned count beyond 64 bits), the item is taken through the sequence
 // protocol and converted as iteration would give it, so the error is the
-// interpreter's own. Between blocks the reader checks for signals: Ctrl-C
-// stops a call of any length within a block's work.
+// interpreter's own. Every pass over the rows checks for signals once a block
+// (reading and computing between blocks, the ints of the result after each
+// block of them, and once more before the list is handed back): Ctrl-C stops a
+// call of any length within a block's work, plus the time to free what it had
+// made.
 #pragma once
 
 #include <algorithm>
@@ -163,8 +166,10 @@ bool read_rest(Reader& items) {
 //
 // Integer answers are first kept as raw values in the list's own slots, its
 // size 0 meanwhile so that nothing reads them, and become int objects in one
-// quick pass once the last row is in: a call stopped by Ctrl-C before then
-// frees one block of memory instead of millions of objects.
+// pass once the last row is in, however many rows came: a call stopped by
+// Ctrl-C before then frees one block of memory instead of millions of objects.
+// That pass checks for signals after each block of ints; stopped, it frees the
+// ints made so far.
 class ResultList {
  public:
   ResultList(size_t expected, bool raw_ints);
@@ -190,20 +195,21 @@ class ResultList {
     }
     return append(item);
   }
-  // An integer answer: a raw value while there is room, an int object after.
+  // An integer answer (of a list made for them), kept as a raw value.
   bool put_int(int64_t v) {
-    if (raw_ && filled_ < capacity_) [[likely]] {
-      raw_slots()[filled_++] = reinterpret_cast<PyObject*>(static_cast<uintptr_t>(v));
-      return true;
-    }
-    if (raw_ && !make_ints()) return false;
-    return put(int_to_py(v));
+    if (filled_ == capacity_ && !grow_raw()) [[unlikely]]
+      return false;
+    raw_slots()[filled_++] = reinterpret_cast<PyObject*>(static_cast<uintptr_t>(v));
+    return true;
   }
   // The complete list, or nullptr with an exception set.
   PyObject* take();
 
  private:
   bool append(PyObject* item);
+  // More rows than expected (an iterator, or a list that grew while read):
+  // the raw values moved to a list of twice the slots.
+  bool grow_raw();
   // The raw values made int objects in place; the list's size follows.
   bool make_ints();
   PyObject** raw_slots() { return reinterpret_cast<PyListObject*>(list_)->ob_item; }

@@ -1,5 +1,6 @@
 #include "python/columns_input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -56,36 +57,32 @@ void set_validity(std::vector<uint8_t>& bits, size_t n, size_t row, bool valid) 
   if (!valid) bits[row >> 3] &= static_cast<uint8_t>(~(1u << (row & 7)));
 }
 
-// ---------------------------------------------------------------- sequences
+// A list read under the lock takes a while (0.3 s at 10^7 texts): signals
+// are checked every so many rows, so Ctrl-C stops it too, and its buffers
+// are filled as it goes, not zeroed first (80 MB at 10^7 rows, a stretch
+// with no check).
+constexpr size_t kRowsBetweenChecks = size_t{1} << 16;
 
-// Items between two checks for signals while a sequence is read.
-constexpr size_t kItemsBetweenSignals = size_t{1} << 16;
+// False when a handler raised.
+bool between_rows(size_t i) { return i % kRowsBetweenChecks != 0 || i == 0 || PyErr_CheckSignals() == 0; }
+
+// ---------------------------------------------------------------- sequences
 
 bool changed_size(const char* arg) {
   PyErr_Format(PyExc_RuntimeError, "argument '%s': the sequence changed size while it was read", arg);
   return false;
 }
 
-// Every kItemsBetweenSignals items: pending signals handled. A handler runs
-// Python code, which may change the sequence: false with an exception set
-// when a handler raised or the size changed; `items` is fetched again.
-bool between_items(size_t i, PyObject* seq, size_t n, PyObject**& items, const char* arg) {
-  if (i % kItemsBetweenSignals != kItemsBetweenSignals - 1) return true;
-  if (PyErr_CheckSignals() < 0) return false;
-  if (static_cast<size_t>(PySequence_Fast_GET_SIZE(seq)) != n) return changed_size(arg);
-  items = PySequence_Fast_ITEMS(seq);
-  return true;
-}
-
 bool ints_from_sequence(PyObject* seq, const char* arg, bool times, IntInput& out, InputHold& hold) {
   const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(seq));
   std::vector<int64_t>& values = hold.new_ints();
   std::vector<uint8_t>& bits = hold.new_bits();
-  values.resize(n);
+  values.reserve(n);
   for (size_t i = 0; i < n; ++i) {
+    if (!between_rows(i)) return false;
+    if (i == values.size()) values.resize(std::min(n, i + kRowsBetweenChecks));
     // An item's __index__ (or a signal handler) may run Python code that
     // changes the list: check the size each time.
-    if (i % kItemsBetweenSignals == kItemsBetweenSignals - 1 && PyErr_CheckSignals() < 0) return false;
     if (static_cast<size_t>(PySequence_Fast_GET_SIZE(seq)) != n) return changed_size(arg);
     PyObject* item = PySequence_Fast_GET_ITEM(seq, static_cast<Py_ssize_t>(i));
     if (is_missing(item)) {
@@ -121,54 +118,63 @@ bool ints_from_sequence(PyObject* seq, const char* arg, bool times, IntInput& ou
 bool texts_from_sequence(PyObject* seq, const char* arg, TextInput& out, InputHold& hold) {
   const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(seq));
   PyObject** items = PySequence_Fast_ITEMS(seq);
-  // First the sizes, then one copy. No Python code runs while the items are
-  // read but signal handlers between blocks of items, which may change the
-  // list: each text is copied only into the room measured for it.
+  // A signal handler may change the list at a check: it must keep its size,
+  // its items are read again, and the second pass takes each as it is then,
+  // copying each text only into the room measured for it.
+  auto check = [&](size_t i) {
+    if (!between_rows(i)) return false;
+    if (static_cast<size_t>(PySequence_Fast_GET_SIZE(seq)) != n) return changed_size(arg);
+    items = PySequence_Fast_ITEMS(seq);
+    return true;
+  };
+  auto not_text = [&](size_t i, PyObject* item) {
+    PyErr_Format(PyExc_TypeError, "argument '%s': item %zu: '%s' object cannot be cast as 'str'", arg, i,
+                 type_name(item));
+    return false;
+  };
+  // First the sizes, then one copy.
   size_t total = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (!between_items(i, seq, n, items, arg)) return false;
+    if (!check(i)) return false;
     PyObject* item = items[i];
     if (PyUnicode_Check(item)) {
       std::string_view s;
       if (!load_text(item, &s)) return false;
       total += s.size();
     } else if (!is_missing(item)) {
-      PyErr_Format(PyExc_TypeError, "argument '%s': item %zu: '%s' object cannot be cast as 'str'", arg, i,
-                   type_name(item));
-      return false;
+      return not_text(i, item);
     }
   }
   std::string& bytes = hold.new_bytes();
   std::vector<int64_t>& offsets = hold.new_ints();
   std::vector<uint8_t>& bits = hold.new_bits();
-  bytes.resize(total);
-  offsets.resize(n + 1);
-  size_t at = 0;
+  bytes.reserve(total);
+  offsets.reserve(n + 1);
   for (size_t i = 0; i < n; ++i) {
-    if (!between_items(i, seq, n, items, arg)) return false;
-    offsets[i] = static_cast<int64_t>(at);
+    if (!check(i)) return false;
+    offsets.push_back(static_cast<int64_t>(bytes.size()));
     PyObject* item = items[i];
     if (!PyUnicode_Check(item)) {
+      if (!is_missing(item)) return not_text(i, item);
       set_validity(bits, n, i, false);
       continue;
     }
     std::string_view s;
     if (!load_text(item, &s)) return false;
-    if (s.size() > total - at) {
+    if (s.size() > total - bytes.size()) {
       PyErr_Format(PyExc_RuntimeError, "argument '%s': the sequence changed while it was read", arg);
       return false;
     }
-    std::memcpy(bytes.data() + at, s.data(), s.size());
-    at += s.size();
+    bytes.append(s);
   }
-  offsets[n] = static_cast<int64_t>(at);
+  offsets.push_back(static_cast<int64_t>(bytes.size()));
   TextChunk c;
   c.layout = TextLayout::Offsets64;
   c.offsets = offsets.data();
   c.data = bytes.data();
   c.validity = bits.empty() ? nullptr : bits.data();
   c.length = n;
-  c.last = static_cast<int64_t>(at);
+  c.last = static_cast<int64_t>(bytes.size());
   out.add(c);
   return true;
 }
@@ -270,26 +276,23 @@ bool little_endian(char order) { return order == '<' || order == '|' || order ==
 
 const char* wanted_as(const ColumnTarget& t) { return t.want_text ? "text" : t.times ? "times" : "integers"; }
 
-// Rows between two checks for signals in the loops that run with the lock held.
-constexpr size_t kRowsBetweenSignals = size_t{1} << 16;
-
 // A NumPy 'U' array (four bytes per character) copied once as UTF-8. Each row
 // is copied out of the array before it is read, so that a row another thread
 // writes meanwhile is read as one of its values.
 bool add_ucs4_copy(const ArrayInfo& info, ColumnTarget& t, InputHold& hold) {
   std::string& bytes = hold.new_bytes();
   std::vector<int64_t>& offsets = hold.new_ints();
-  offsets.resize(info.length + 1);
+  offsets.reserve(info.length + 1);
   const size_t chars = info.itemsize / 4;
   std::string raw(4 * chars, '\0'), row(4 * chars, '\0');
   for (size_t i = 0; i < info.length; ++i) {
-    if (i % kRowsBetweenSignals == kRowsBetweenSignals - 1 && PyErr_CheckSignals() < 0) return false;
-    offsets[i] = static_cast<int64_t>(bytes.size());
+    if (!between_rows(i)) return false;
+    offsets.push_back(static_cast<int64_t>(bytes.size()));
     std::memcpy(raw.data(), info.data + static_cast<ptrdiff_t>(i) * info.stride, raw.size());
     bool invalid = false;  // written as U+FFFD
     bytes.append(row.data(), ucs4_to_utf8(raw.data(), chars, row.data(), &invalid));
   }
-  offsets[info.length] = static_cast<int64_t>(bytes.size());
+  offsets.push_back(static_cast<int64_t>(bytes.size()));
   TextChunk c;
   c.layout = TextLayout::Offsets64;
   c.offsets = offsets.data();
@@ -412,7 +415,7 @@ bool load_masked(PyObject* obj, PyObject* ma, ColumnTarget& t, InputHold& hold, 
       return false;
     }
     for (size_t i = 0; i < m.length; ++i) {
-      if (i % kRowsBetweenSignals == kRowsBetweenSignals - 1 && PyErr_CheckSignals() < 0) return false;
+      if (!between_rows(i)) return false;
       if (m.data[static_cast<ptrdiff_t>(i) * m.stride] != 0 || !valid(c, i)) col::clear_bit(bits.data(), i);
     }
     return true;

@@ -40,6 +40,17 @@ constexpr size_t kRowsPerThread = 16384;
 
 PyObject* columns_module = nullptr;
 
+// A column function's body through the one exception guard. A signal that
+// came after the last poll (while the call freed its inputs, 15 ms for a list
+// of 10^7 texts, or built its result) stops the call here, not once it has
+// returned.
+template <class F>
+PyObject* column_call(F&& body) {
+  PyObject* result = guarded(std::forward<F>(body));
+  if (result != nullptr && PyErr_CheckSignals() < 0) Py_CLEAR(result);
+  return result;
+}
+
 // ---------------------------------------------------------------- arguments
 
 struct Options {
@@ -242,7 +253,7 @@ PyObject* run_column(const Options& options, const InputHold& hold, const char* 
 // ---------------------------------------------------------------- parsing
 
 PyObject* fn_parse(PyObject*, PyObject* args, PyObject* kwargs) {
-  return guarded([&]() -> PyObject* {
+  return column_call([&]() -> PyObject* {
     VT_KWLIST("texts", "timezone");
     PyObject *texts, *timezone, *errors = nullptr, *threads = nullptr;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|$OO:parse", names, &texts, &timezone, &errors, &threads))
@@ -258,7 +269,7 @@ PyObject* fn_parse(PyObject*, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* fn_parse_format(PyObject*, PyObject* args, PyObject* kwargs) {
-  return guarded([&]() -> PyObject* {
+  return column_call([&]() -> PyObject* {
     VT_KWLIST("texts", "pattern", "timezone");
     PyObject *texts, *pattern_obj, *timezone, *errors = nullptr, *threads = nullptr;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO|$OO:parse_format", names, &texts, &pattern_obj, &timezone,
@@ -281,7 +292,7 @@ PyObject* fn_parse_format(PyObject*, PyObject* args, PyObject* kwargs) {
 // ---------------------------------------------------------------- formatting
 
 PyObject* fn_to_iso(PyObject*, PyObject* args, PyObject* kwargs) {
-  return guarded([&]() -> PyObject* {
+  return column_call([&]() -> PyObject* {
     VT_KWLIST("times", "timezone");
     PyObject *times, *timezone, *errors = nullptr, *threads = nullptr;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|$OO:to_iso", names, &times, &timezone, &errors, &threads))
@@ -299,7 +310,7 @@ PyObject* fn_to_iso(PyObject*, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* fn_format(PyObject*, PyObject* args, PyObject* kwargs) {
-  return guarded([&]() -> PyObject* {
+  return column_call([&]() -> PyObject* {
     VT_KWLIST("times", "pattern", "timezone");
     PyObject *times, *pattern_obj, *timezone, *errors = nullptr, *threads = nullptr;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO|$OO:format", names, &times, &pattern_obj, &timezone, &errors,
@@ -321,7 +332,7 @@ PyObject* fn_format(PyObject*, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* fn_format_locale(PyObject*, PyObject* args, PyObject* kwargs) {
-  return guarded([&]() -> PyObject* {
+  return column_call([&]() -> PyObject* {
     VT_KWLIST("times", "pattern", "timezone", "locale");
     PyObject *times, *pattern_obj, *timezone, *locale_obj, *errors = nullptr, *threads = nullptr;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOOO|$OO:format_locale", names, &times, &pattern_obj, &timezone,
@@ -349,7 +360,7 @@ PyObject* fn_format_locale(PyObject*, PyObject* args, PyObject* kwargs) {
 // ---------------------------------------------------------------- fields and arithmetic
 
 PyObject* fn_get(PyObject*, PyObject* args, PyObject* kwargs) {
-  return guarded([&]() -> PyObject* {
+  return column_call([&]() -> PyObject* {
     VT_KWLIST("times", "field", "timezone");
     PyObject *times, *field_obj, *timezone, *errors = nullptr, *threads = nullptr;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO|$OO:get", names, &times, &field_obj, &timezone, &errors,
@@ -371,7 +382,7 @@ PyObject* fn_get(PyObject*, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* add_or_subtract(PyObject* args, PyObject* kwargs, bool negate) {
-  return guarded([&]() -> PyObject* {
+  return column_call([&]() -> PyObject* {
     VT_KWLIST("times", "amount", "unit", "timezone");
     PyObject *times, *amount_obj, *unit_obj, *timezone, *errors = nullptr, *threads = nullptr;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, negate ? "OOOO|$OO:subtract" : "OOOO|$OO:add", names, &times,
@@ -405,7 +416,7 @@ PyObject* fn_add(PyObject*, PyObject* args, PyObject* kwargs) { return add_or_su
 PyObject* fn_subtract(PyObject*, PyObject* args, PyObject* kwargs) { return add_or_subtract(args, kwargs, true); }
 
 PyObject* start_or_end(PyObject* args, PyObject* kwargs, bool end) {
-  return guarded([&]() -> PyObject* {
+  return column_call([&]() -> PyObject* {
     VT_KWLIST("times", "unit", "timezone");
     PyObject *times, *unit_obj, *timezone, *errors = nullptr, *threads = nullptr;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, end ? "OOO|$OO:end_of" : "OOO|$OO:start_of", names, &times,
@@ -431,7 +442,7 @@ PyObject* fn_start_of(PyObject*, PyObject* args, PyObject* kwargs) { return star
 PyObject* fn_end_of(PyObject*, PyObject* args, PyObject* kwargs) { return start_or_end(args, kwargs, true); }
 
 PyObject* fn_diff(PyObject*, PyObject* args, PyObject* kwargs) {
-  return guarded([&]() -> PyObject* {
+  return column_call([&]() -> PyObject* {
     VT_KWLIST("times", "others", "unit", "as_float");
     PyObject *times, *others_obj, *unit_obj, *as_float_obj, *errors = nullptr, *threads = nullptr;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOOO|$OO:diff", names, &times, &others_obj, &unit_obj,
@@ -485,7 +496,7 @@ bool buffer_arg(PyObject* o, size_t expected, const char* what, col::Buffer& out
 // Rebuilds a pickled column, checking every size and offset: pickles may come
 // from anywhere.
 PyObject* fn_rebuild(PyObject*, PyObject* args) {
-  return guarded([&]() -> PyObject* {
+  return column_call([&]() -> PyObject* {
     const char* kind_text;
     PyObject *zone_obj, *values, *validity, *data;
     Py_ssize_t length;
