@@ -257,9 +257,15 @@ ptrdiff_t TextReader::next_ucs4(std::span<std::string_view> out) {
   char* p = scratch_.data();
   const char* end = p + scratch_.size();
   size_t k = 0;
+  // Each row is copied out of the array once, then converted from the copy:
+  // the conversion reads its characters twice (the ASCII test, then the
+  // narrowing), which on an array another thread writes could otherwise see
+  // two different rows.
+  if (row_copy_.size() != row_bytes) row_copy_.resize(row_bytes);
   for (; k < out.size() && pos_ < count_ && static_cast<size_t>(end - p) >= row_bytes; ++k, ++pos_) {
     bool invalid = false;
-    const size_t n = ucs4_to_utf8(row_at(pos_), width_, p, &invalid);
+    std::memcpy(row_copy_.data(), row_at(pos_), row_bytes);
+    const size_t n = ucs4_to_utf8(row_copy_.data(), width_, p, &invalid);
     if (invalid) [[unlikely]] {
       // A surrogate, or beyond U+10FFFF: the item as iteration gives it, and its error.
       PyObject* item = item_from_protocol();

@@ -116,6 +116,7 @@ class SequenceReader {
   col::TextInput spans_;
   size_t chunk_ = 0;             // Spans: the chunk of `pos_`
   std::vector<char> scratch_;    // Ucs4: a block's UTF-8
+  std::vector<char> row_copy_;   // Ucs4: the row being read, copied out of the array first
 };
 
 // Texts: each item a str, taken as its UTF-8 text (views valid for one block).

@@ -277,8 +277,9 @@ bool little_endian(char order) { return order == '<' || order == '|' || order ==
 const char* wanted_as(const ColumnTarget& t) { return t.want_text ? "text" : t.times ? "times" : "integers"; }
 
 // A NumPy 'U' array (four bytes per character) copied once as UTF-8. Each row
-// is copied out of the array before it is read, so that a row another thread
-// writes meanwhile is read as one of its values.
+// is copied out of the array before it is converted: the conversion reads its
+// characters twice (the ASCII test, then the narrowing), which on an array
+// another thread writes could otherwise see two different rows.
 bool add_ucs4_copy(const ArrayInfo& info, ColumnTarget& t, InputHold& hold) {
   std::string& bytes = hold.new_bytes();
   std::vector<int64_t>& offsets = hold.new_ints();
