@@ -1,7 +1,10 @@
 """``varneltime.columns``: row i of every result is what the VarnelTime method of the same
 name gives for row i (times read as ``from_unix_ms``). ``errors="raise"`` raises the first
 failing row's message followed by " (row N)"; ``errors="null"`` makes failing rows null.
-``threads`` None uses every CPU the process may run on."""
+``threads`` None uses every CPU the process may run on. A function over times reads them in
+``timezone``, or with ``timezone=None`` in the zone the input carries (a time Column, an Arrow
+timestamp with a zone, a zone-aware pandas or polars Series), UTC where it carries none;
+``parse`` and ``parse_format`` read naive texts in ``timezone``, UTC for None."""
 
 from collections.abc import Iterator
 from typing import Any, Literal, SupportsIndex, final, overload
