@@ -1,8 +1,8 @@
 #include "parse/pattern_parse.h"
 
 #include "core/resolve.h"
-#include "format/convert_pattern.h"
-#include "format/english_names.h"
+#include "tokens/convert_pattern.h"
+#include "tokens/english_names.h"
 #include "parse/scanner.h"
 
 namespace varnel {

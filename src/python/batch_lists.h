@@ -40,8 +40,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/batch_map.h"
-#include "core/column_span.h"
+#include "columns/batch_map.h"
+#include "columns/column_span.h"
 #include "parse/constructors.h"
 #include "python/binding.h"
 

@@ -11,12 +11,12 @@
 #include <atomic>
 #include <string>
 
-#include "core/column_map.h"
-#include "core/column_run.h"
+#include "columns/column_map.h"
+#include "columns/column_run.h"
 #include "format/format_columns.h"
 #include "format/locale_packs.h"
 #include "ops/ops_columns.h"
-#include "format/convert_pattern.h"
+#include "tokens/convert_pattern.h"
 #include "parse/parse_columns.h"
 #include "python/binding.h"
 #include "python/column_type.h"
