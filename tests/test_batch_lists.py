@@ -18,9 +18,8 @@ import polars as pl
 import pyarrow as pa
 import pytest
 
-import varneltime
+from conftest import T
 
-T = varneltime.varnel_time
 
 ISO = [T.from_unix_ms(k * 86_400_000 * 37 + k * 3_600_123, "Europe/Paris").to_iso() for k in range(-400, 400)]
 NAIVE = [text[:19].replace("T", " ") for text in ISO]

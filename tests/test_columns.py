@@ -8,12 +8,9 @@ import pytest
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
-import varneltime
 from varneltime import columns as C
+from conftest import MAX_MS, MIN_MS, T
 
-T = varneltime.varnel_time
-
-MIN_MS, MAX_MS = -8334601228800000, 8210266876799999
 
 # Zones of every kind: fixed, ordinary daylight saving, a skipped day (Apia), a
 # half-hour shift (Lord Howe), negative daylight saving (Dublin), odd local mean

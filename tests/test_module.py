@@ -6,8 +6,7 @@ import sys
 import pytest
 
 import varneltime
-
-T = varneltime.varnel_time
+from conftest import T
 
 
 def test_namespace():
