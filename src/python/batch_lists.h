@@ -308,16 +308,16 @@ template <auto Prepare, size_t... I>
 
 template <Lit Cls, Lit Name, auto Prepare, Lit First, Lit... Params>
 PyObject* batch_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  constexpr size_t n = 1 + sizeof...(Params);
-  static constexpr const char* names[] = {First.s, Params.s...};
+  using P = ParamList<First, Params...>;
+  constexpr size_t n = P::count;
   return guarded([&]() -> PyObject* {
     PyObject* bound[n];
     if (kwnames == nullptr && static_cast<size_t>(nargs) == n) {
       std::copy(args, args + n, bound);
-    } else if (!bind_args(QualText<Cls, Name>::value.c_str(), names, n, args, nargs, kwnames, bound)) {
+    } else if (!bind<Cls, Name, P>(args, nargs, kwnames, bound)) {
       return nullptr;
     }
-    return convert_and_run<Prepare>(bound, names, std::make_index_sequence<n - 1>{});
+    return convert_and_run<Prepare>(bound, P::names.data(), std::make_index_sequence<n - 1>{});
   });
 }
 
@@ -330,7 +330,8 @@ PyObject* batch_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 //     core: Result<BatchParser> parse_batch(OptText timezone)
 template <Lit Cls, Lit Name, Lit Body, auto Prepare, Lit First, Lit... Params>
 PyMethodDef batch_method() {
-  static_assert(FnSig<decltype(Prepare)>::arity == sizeof...(Params), "parameter names must match the core function");
+  static_assert(FnSig<decltype(Prepare)>::arity + 1 == ParamList<First, Params...>::count,
+                "parameter names must match the core function");
   return {Name.s,
           reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(batch_call<Cls, Name, Prepare, First, Params...>)),
           METH_FASTCALL | METH_KEYWORDS | METH_STATIC, DocText<Name, false, Body, First, Params...>::value.c_str()};

@@ -121,33 +121,35 @@ PyObject* column_is_null(PyObject* self, PyObject*) {
 // ---------------------------------------------------------------- repr
 
 PyObject* column_repr(PyObject* self) {
-  const ColumnData& c = data_of(self);
-  std::string head = std::string("Column(") + kind_name(c.kind);
-  if (c.kind == ColumnKind::Time) head += ", timezone='" + std::string(tz::zone_name(c.zone)) + "'";
-  head += ", length=" + std::to_string(c.length) + ", nulls=" + std::to_string(c.null_count) + ", [";
-  PyObject* out = PyUnicode_FromString(head.c_str());
-  constexpr size_t kShown = 6;
-  for (size_t i = 0; out != nullptr && i < c.length && i < kShown; ++i) {
-    PyObject* item = item_at(c, i);
-    PyObject* text = nullptr;
-    if (item != nullptr) {
-      if (c.kind == ColumnKind::Time && c.valid(i)) {
-        auto iso = to_iso(reinterpret_cast<TimeObject*>(item)->value);
-        text = iso ? PyUnicode_FromStringAndSize(iso->data, iso->size) : PyObject_Repr(item);
-      } else {
-        text = PyObject_Repr(item);
+  return guarded([&]() -> PyObject* {
+    const ColumnData& c = data_of(self);
+    std::string head = std::string("Column(") + kind_name(c.kind);
+    if (c.kind == ColumnKind::Time) head += ", timezone='" + std::string(tz::zone_name(c.zone)) + "'";
+    head += ", length=" + std::to_string(c.length) + ", nulls=" + std::to_string(c.null_count) + ", [";
+    PyObject* out = PyUnicode_FromString(head.c_str());
+    constexpr size_t kShown = 6;
+    for (size_t i = 0; out != nullptr && i < c.length && i < kShown; ++i) {
+      PyObject* item = item_at(c, i);
+      PyObject* text = nullptr;
+      if (item != nullptr) {
+        if (c.kind == ColumnKind::Time && c.valid(i)) {
+          auto iso = to_iso(reinterpret_cast<TimeObject*>(item)->value);
+          text = iso ? PyUnicode_FromStringAndSize(iso->data, iso->size) : PyObject_Repr(item);
+        } else {
+          text = PyObject_Repr(item);
+        }
+        Py_DECREF(item);
       }
-      Py_DECREF(item);
+      PyObject* joined = text ? PyUnicode_FromFormat("%U%s%U", out, i == 0 ? "" : ", ", text) : nullptr;
+      Py_XDECREF(text);
+      Py_DECREF(out);
+      out = joined;
     }
-    PyObject* joined = text ? PyUnicode_FromFormat("%U%s%U", out, i == 0 ? "" : ", ", text) : nullptr;
-    Py_XDECREF(text);
+    if (out == nullptr) return nullptr;
+    PyObject* full = PyUnicode_FromFormat("%U%s])", out, c.length > kShown ? ", ..." : "");
     Py_DECREF(out);
-    out = joined;
-  }
-  if (out == nullptr) return nullptr;
-  PyObject* full = PyUnicode_FromFormat("%U%s])", out, c.length > kShown ? ", ..." : "");
-  Py_DECREF(out);
-  return full;
+    return full;
+  });
 }
 
 // ---------------------------------------------------------------- properties
@@ -250,10 +252,17 @@ void release_schema(ArrowSchema* s) {
   s->release = nullptr;
 }
 
-bool fill_schema(const ColumnData& c, ArrowSchema* s) {
+// False when memory is short. Also called by a consumer of a stream, from C
+// and perhaps without the lock: nothing may be thrown out of it.
+bool fill_schema(const ColumnData& c, ArrowSchema* s) noexcept {
   auto* p = new (std::nothrow) SchemaPrivate;
   if (p == nullptr) return false;
-  p->format = arrow_format(c);
+  try {
+    p->format = arrow_format(c);
+  } catch (...) {
+    delete p;
+    return false;
+  }
   *s = ArrowSchema{};
   s->format = p->format.c_str();
   s->name = "";
@@ -341,11 +350,8 @@ PyObject* schema_capsule(const ColumnData& c) {
 
 PyObject* column_arrow_schema(PyObject* self, PyObject*) { return schema_capsule(data_of(self)); }
 
-PyObject* column_arrow_array(PyObject* self, PyObject* args, PyObject* kwargs) {
-  static const char* names[] = {"requested_schema", nullptr};
-  PyObject* requested = Py_None;  // a request for another type is not honoured: the caller casts
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O:__arrow_c_array__", const_cast<char**>(names), &requested))
-    return nullptr;
+// A request for another type (requested_schema) is not honoured: the caller casts.
+PyObject* column_arrow_array(PyObject* self, PyObject*) {
   PyObject* schema = schema_capsule(data_of(self));
   if (schema == nullptr) return nullptr;
   auto* a = new (std::nothrow) ArrowArray{};
@@ -392,11 +398,7 @@ void stream_release(ArrowArrayStream* s) {
   s->release = nullptr;
 }
 
-PyObject* column_arrow_stream(PyObject* self, PyObject* args, PyObject* kwargs) {
-  static const char* names[] = {"requested_schema", nullptr};
-  PyObject* requested = Py_None;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O:__arrow_c_stream__", const_cast<char**>(names), &requested))
-    return nullptr;
+PyObject* column_arrow_stream(PyObject* self, PyObject*) {
   auto* s = new (std::nothrow) ArrowArrayStream{};
   auto* p = s != nullptr ? new (std::nothrow) StreamPrivate{ref_of(self)} : nullptr;
   if (p == nullptr) {
@@ -474,10 +476,10 @@ PyMethodDef column_methods[] = {
     {"to_polars", column_to_polars, METH_NOARGS, "to_polars($self)\n--\n\npolars.Series(self)."},
     {"is_null", column_is_null, METH_NOARGS, "is_null($self)\n--\n\nA bool column, True where a row is null."},
     {"__arrow_c_schema__", column_arrow_schema, METH_NOARGS, "The Arrow schema capsule of the column."},
-    {"__arrow_c_array__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(column_arrow_array)),
-     METH_VARARGS | METH_KEYWORDS, "The Arrow schema and array capsules of the column."},
-    {"__arrow_c_stream__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(column_arrow_stream)),
-     METH_VARARGS | METH_KEYWORDS, "An Arrow stream capsule holding the column as one array."},
+    method_doc<kColumn, "__arrow_c_array__", "The Arrow schema and array capsules of the column.", column_arrow_array,
+               "requested_schema=None">(),
+    method_doc<kColumn, "__arrow_c_stream__", "An Arrow stream capsule holding the column as one array.",
+               column_arrow_stream, "requested_schema=None">(),
     {"__reduce__", column_reduce, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
