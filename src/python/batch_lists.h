@@ -330,8 +330,7 @@ PyObject* batch_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 //     core: Result<BatchParser> parse_batch(OptText timezone)
 template <Lit Cls, Lit Name, Lit Body, auto Prepare, Lit First, Lit... Params>
 PyMethodDef batch_method() {
-  static_assert(FnSig<decltype(Prepare)>::arity + 1 == ParamList<First, Params...>::count,
-                "parameter names must match the core function");
+  static_assert(FnSig<decltype(Prepare)>::arity == sizeof...(Params), "parameter names must match the core function");
   return {Name.s,
           reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(batch_call<Cls, Name, Prepare, First, Params...>)),
           METH_FASTCALL | METH_KEYWORDS | METH_STATIC, DocText<Name, false, Body, First, Params...>::value.c_str()};

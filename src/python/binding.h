@@ -547,7 +547,7 @@ PyObject* module_noargs(PyObject*, PyObject*) {
 template <Lit Cls, Lit Name, auto Fn, Lit... Params>
 PyMethodDef method() {
   using S = FnSig<decltype(Fn)>;
-  static_assert(S::arity == ParamList<Params...>::count + 1, "parameter names must match the core function");
+  static_assert(S::arity == sizeof...(Params) + 1, "parameter names must match the core function");
   static_assert(is_receiver_v<std::tuple_element_t<0, typename S::Args>>, "first parameter is the receiver");
   if constexpr (sizeof...(Params) == 0) {
     return {Name.s, noargs<Fn>, METH_NOARGS, DocText<Name, true, "">::value.c_str()};
@@ -567,8 +567,7 @@ PyMethodDef method_doc() {
 // Static method: every parameter comes from the call.
 template <Lit Cls, Lit Name, auto Fn, Lit... Params>
 PyMethodDef static_method() {
-  static_assert(FnSig<decltype(Fn)>::arity == ParamList<Params...>::count,
-                "parameter names must match the core function");
+  static_assert(FnSig<decltype(Fn)>::arity == sizeof...(Params), "parameter names must match the core function");
   return {Name.s, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fastcall<Cls, Name, Fn, false, Params...>)),
           METH_FASTCALL | METH_KEYWORDS | METH_STATIC, DocText<Name, false, "", Params...>::value.c_str()};
 }
@@ -595,6 +594,19 @@ PyObject* call_from_tuple(PyObject* args, PyObject* kwargs) {
     if (kwnames == nullptr) return nullptr;
     return fastcall<Cls, Name, Fn, false, Params...>(nullptr, stack.data(), PyTuple_GET_SIZE(args), kwnames.get());
   });
+}
+
+// A module-level function with parameters, whose docstring `Doc` opens with
+// the text signature that the names give:
+//
+//   function<"_rebuild", kRebuildDoc, rebuild_column, "kind", "timezone", "length", ...>()
+template <Lit Name, Lit Doc, auto Fn, Lit... Params>
+PyMethodDef function() {
+  static_assert(FnSig<decltype(Fn)>::arity == ParamList<Params...>::count, "parameter names must match the core function");
+  static_assert(Doc.view().starts_with(DocText<Name, false, "", Params...>::value.c_str()),
+                "the docstring's signature names other parameters");
+  return {Name.s, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fastcall<kModule, Name, Fn, false, Params...>)),
+          METH_FASTCALL | METH_KEYWORDS, Doc.s};
 }
 
 // The interpreter wraps each METH_STATIC entry of a method table in a
@@ -635,24 +647,10 @@ inline constexpr unsigned long kValueTypeFlags = Py_TPFLAGS_DEFAULT
 PyMethodDef copy_method();
 PyMethodDef deepcopy_method();
 
-// Module-level function: without arguments, or with the parameters named.
-template <Lit Name, auto Fn, Lit... Params>
+// Module-level function without arguments.
+template <Lit Name, auto Fn>
 PyMethodDef module_function() {
-  if constexpr (sizeof...(Params) == 0) {
-    return {Name.s, module_noargs<Fn>, METH_NOARGS, DocText<Name, false, "">::value.c_str()};
-  } else {
-    static_assert(FnSig<decltype(Fn)>::arity == ParamList<Params...>::count,
-                  "parameter names must match the core function");
-    return {Name.s, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fastcall<kModule, Name, Fn, false, Params...>)),
-            METH_FASTCALL | METH_KEYWORDS, DocText<Name, false, "", Params...>::value.c_str()};
-  }
-}
-
-template <Lit Name, Lit Body, auto Fn, Lit... Params>
-PyMethodDef module_function_doc() {
-  PyMethodDef d = module_function<Name, Fn, Params...>();
-  d.ml_doc = DocText<Name, false, Body, Params...>::value.c_str();
-  return d;
+  return {Name.s, module_noargs<Fn>, METH_NOARGS, DocText<Name, false, "">::value.c_str()};
 }
 
 }  // namespace varnel::py

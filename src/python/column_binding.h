@@ -3,7 +3,7 @@
 // core call and its parameters; the kernel's C++ signature picks how each
 // argument is read.
 //
-//   column_function<"get", kGetDoc, col::get_column, "times", "field", "timezone">()
+//   column_function<"get", doc::columns_get, col::get_column, "times", "field", "timezone">()
 //     core: ColumnOutcome get_column(const Job&, const IntInput& times, GetField field, tz::ZoneId zone)
 //     Python: get(times, field, timezone, *, errors='raise', threads=None)
 //
@@ -293,13 +293,17 @@ PyObject* column_fastcall(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
   });
 }
 
-template <Lit Name, Lit Body, auto Kernel, Lit... Params>
+// The entry of a column function; its docstring `Doc` opens with the text
+// signature the names give, "get(times, field, timezone, *, errors='raise', threads=None)".
+template <Lit Name, Lit Doc, auto Kernel, Lit... Params>
 PyMethodDef column_function() {
   static_assert(FnSig<decltype(Kernel)>::arity == sizeof...(Params) + 1, "parameter names must match the kernel");
+  static_assert(Doc.view().starts_with(
+                    DocText<Name, false, "", Params..., "*", "errors='raise'", "threads=None">::value.c_str()),
+                "the docstring's signature names other parameters");
   return {Name.s,
           reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(column_fastcall<Name, Kernel, Params...>)),
-          METH_FASTCALL | METH_KEYWORDS,
-          DocText<Name, false, Body, Params..., "*", "errors='raise'", "threads=None">::value.c_str()};
+          METH_FASTCALL | METH_KEYWORDS, Doc.s};
 }
 
 }  // namespace varnel::py

@@ -60,6 +60,9 @@ bool buffer_arg(PyObject* o, size_t expected, const char* what, col::Buffer& out
   return true;
 }
 
+constexpr char kRebuildDoc[] =
+    "_rebuild(kind, timezone, length, values, validity, data)\n--\n\nRebuilds a pickled column.";
+
 // Rebuilds a pickled column, checking every size and offset: pickles may come
 // from anywhere.
 PyObject* rebuild_column(std::string_view kind, PyObject* zone_obj, int64_t length, PyObject* values,
@@ -190,20 +193,19 @@ PyObject* helper_namespace = nullptr;
 // ---------------------------------------------------------------- the module
 
 PyMethodDef functions[] = {
-    column_function<"parse", doc::kParse, col::parse_column, "texts", "timezone">(),
-    column_function<"parse_format", doc::kParseFormat, parse_format_rows, "texts", "pattern", "timezone">(),
-    column_function<"to_iso", doc::kToIso, col::to_iso_column, "times", "timezone">(),
-    column_function<"format", doc::kFormat, format_rows, "times", "pattern", "timezone">(),
-    column_function<"format_locale", doc::kFormatLocale, col::format_locale_column, "times", "pattern", "timezone",
+    column_function<"parse", doc::columns_parse, col::parse_column, "texts", "timezone">(),
+    column_function<"parse_format", doc::columns_parse_format, parse_format_rows, "texts", "pattern", "timezone">(),
+    column_function<"to_iso", doc::columns_to_iso, col::to_iso_column, "times", "timezone">(),
+    column_function<"format", doc::columns_format, format_rows, "times", "pattern", "timezone">(),
+    column_function<"format_locale", doc::columns_format_locale, col::format_locale_column, "times", "pattern", "timezone",
                     "locale">(),
-    column_function<"get", doc::kGet, col::get_column, "times", "field", "timezone">(),
-    column_function<"add", doc::kAdd, add_rows<false>, "times", "amount", "unit", "timezone">(),
-    column_function<"subtract", doc::kSubtract, add_rows<true>, "times", "amount", "unit", "timezone">(),
-    column_function<"start_of", doc::kStartOf, col::start_of_column, "times", "unit", "timezone">(),
-    column_function<"end_of", doc::kEndOf, col::end_of_column, "times", "unit", "timezone">(),
-    column_function<"diff", doc::kDiff, diff_rows, "times", "others", "unit", "as_float">(),
-    module_function_doc<"_rebuild", doc::kRebuild, rebuild_column, "kind", "timezone", "length", "values", "validity",
-                        "data">(),
+    column_function<"get", doc::columns_get, col::get_column, "times", "field", "timezone">(),
+    column_function<"add", doc::columns_add, add_rows<false>, "times", "amount", "unit", "timezone">(),
+    column_function<"subtract", doc::columns_subtract, add_rows<true>, "times", "amount", "unit", "timezone">(),
+    column_function<"start_of", doc::columns_start_of, col::start_of_column, "times", "unit", "timezone">(),
+    column_function<"end_of", doc::columns_end_of, col::end_of_column, "times", "unit", "timezone">(),
+    column_function<"diff", doc::columns_diff, diff_rows, "times", "others", "unit", "as_float">(),
+    function<"_rebuild", kRebuildDoc, rebuild_column, "kind", "timezone", "length", "values", "validity", "data">(),
     {nullptr, nullptr, 0, nullptr},
 };
 
