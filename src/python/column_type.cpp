@@ -75,16 +75,19 @@ PyObject* column_item(PyObject* self, Py_ssize_t i) {
   return item_at(c, static_cast<size_t>(i));
 }
 
+// The rows a slice picks, as a new column.
+PyObject* column_slice(const ColumnData& c, PyObject* slice) {
+  Py_ssize_t start, stop, step;
+  if (PySlice_Unpack(slice, &start, &stop, &step) < 0) return nullptr;
+  const Py_ssize_t count = PySlice_AdjustIndices(static_cast<Py_ssize_t>(c.length), &start, &stop, step);
+  auto out = col::take_rows(c, static_cast<size_t>(count > 0 ? start : 0), step, static_cast<size_t>(count));
+  if (!out) return PyErr_NoMemory();
+  return new_column(std::move(out));
+}
+
 PyObject* column_subscript(PyObject* self, PyObject* key) {
   const ColumnData& c = data_of(self);
-  if (PySlice_Check(key)) {
-    Py_ssize_t start, stop, step;
-    if (PySlice_Unpack(key, &start, &stop, &step) < 0) return nullptr;
-    const Py_ssize_t count = PySlice_AdjustIndices(static_cast<Py_ssize_t>(c.length), &start, &stop, step);
-    auto out = col::take_rows(c, static_cast<size_t>(count > 0 ? start : 0), step, static_cast<size_t>(count));
-    if (!out) return PyErr_NoMemory();
-    return new_column(std::move(out));
-  }
+  if (PySlice_Check(key)) return guarded([&] { return column_slice(c, key); });
   Py_ssize_t i = PyNumber_AsSsize_t(key, PyExc_IndexError);
   if (i == -1 && PyErr_Occurred()) {
     if (PyErr_ExceptionMatches(PyExc_TypeError)) {
@@ -113,9 +116,11 @@ PyObject* column_to_list(PyObject* self, PyObject*) {
 }
 
 PyObject* column_is_null(PyObject* self, PyObject*) {
-  auto out = col::null_rows(data_of(self));
-  if (!out) return PyErr_NoMemory();
-  return new_column(std::move(out));
+  return guarded([&]() -> PyObject* {
+    auto out = col::null_rows(data_of(self));
+    if (!out) return PyErr_NoMemory();
+    return new_column(std::move(out));
+  });
 }
 
 // ---------------------------------------------------------------- repr
