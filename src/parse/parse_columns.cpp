@@ -4,6 +4,7 @@
 
 #include "parse/fixed_shapes.h"
 #include "parse/parse_input.h"
+#include "parse/pattern_shapes.h"
 #include "parse/pattern_parse.h"
 
 namespace varnel::col {
@@ -189,10 +190,127 @@ ColumnOutcome parse_column(const Job& job, const TextInput& texts, tz::ZoneId zo
 #endif
 }
 
+namespace {
+
+// Texts of an offsets layout without nulls, read by the pattern's layouts
+// where one fits (nearly every row of a column of one pattern); the others
+// through the general parser. A wall-clock time takes the zone's offset from
+// `wall` where the time exists once, and is resolved otherwise.
+struct PortableLayouts {
+  [[gnu::always_inline]] static Shape read(const parse_detail::PatternLayout& l, const char* p, int64_t& v) {
+    return parse_detail::read_layout(l, p, v);
+  }
+};
+#if defined(VARNEL_X86_VECTORS)
+struct ShuffledLayouts {
+  VARNEL_SHUFFLES static Shape read(const parse_detail::PatternLayout& l, const char* p, int64_t& v) {
+    return l.vectors ? parse_detail::read_layout_shuffled(l, p, v) : parse_detail::read_layout(l, p, v);
+  }
+};
+#endif
+
+template <class Reader, class Offset, class General, class Settle>
+inline bool pattern_rows(const parse_detail::PatternShapes& shapes, const Offset* off,
+                                                const char* data, size_t& row_ref, size_t& i_ref, size_t stop,
+                                                int64_t* values, const tz::WallIndex& wall, tz::ZoneId zone,
+                                                const General& general, const Settle& settle) {
+  size_t row = row_ref, i = i_ref;
+  for (; row < stop; ++row, ++i) {
+    const Offset a = off[i];
+    const char* p = data + a;
+    const size_t n = static_cast<size_t>(off[i + 1] - a);
+    __builtin_prefetch(p + 2048);  // a few rows ahead: the reader does not wait on memory
+    size_t count;
+    const parse_detail::PatternLayout* l = shapes.first(n, &count);
+    int64_t v;
+    Shape s = Shape::kOther;
+    for (; count > 0 && s == Shape::kOther; --count, ++l) s = Reader::read(*l, p, v);
+    if (s == Shape::kInstant) [[likely]] {
+      values[row] = v;
+      continue;
+    }
+    if (s == Shape::kWall) {
+      // A four-digit year is far inside the supported range, whatever the offset.
+      int32_t total;
+      if (wall.unique_total(floor_div_ms<kMsPerSecond>(v), &total)) [[likely]] {
+        values[row] = v - int64_t{total} * kMsPerSecond;
+        continue;
+      }
+      if (!settle(row, instant_at_wall(zone, WallMs{v}))) return false;
+      continue;
+    }
+    if (!general(row, std::string_view(p, n))) return false;
+  }
+  row_ref = row, i_ref = i;
+  return true;
+}
+
+#if defined(VARNEL_X86_VECTORS)
+template <class Offset, class General, class Settle>
+VARNEL_SHUFFLES [[gnu::flatten]] bool pattern_rows_shuffled(const parse_detail::PatternShapes& shapes, const Offset* off,
+                                                           const char* data, size_t& row, size_t& i, size_t stop,
+                                                           int64_t* values, const tz::WallIndex& wall, tz::ZoneId zone,
+                                                           const General& general, const Settle& settle) {
+  return pattern_rows<ShuffledLayouts>(shapes, off, data, row, i, stop, values, wall, zone, general, settle);
+}
+#endif
+
+template <class Offset, class General, class Settle>
+bool pattern_offset_rows(const parse_detail::PatternShapes& shapes, const Offset* off, const char* data, size_t& row,
+                         size_t& i, size_t stop, int64_t* values, const tz::WallIndex& wall, tz::ZoneId zone,
+                         const General& general, const Settle& settle) {
+#if defined(VARNEL_X86_VECTORS)
+  if (has_shuffles()) return pattern_rows_shuffled(shapes, off, data, row, i, stop, values, wall, zone, general, settle);
+#endif
+  return pattern_rows<PortableLayouts>(shapes, off, data, row, i, stop, values, wall, zone, general, settle);
+}
+
+}  // namespace
+
 ColumnOutcome parse_format_column(const Job& job, const TextInput& texts, std::string_view pattern, tz::ZoneId zone) {
   const PatternParser parse(pattern, zone);  // the pattern is checked with fmt::pattern_fault first
-  return map_texts(job, texts, ColumnKind::Time, zone, INT64_MIN,
-                   [&] { return [&](std::string_view text) { return parse(text); }; });
+  const parse_detail::PatternShapes& shapes = parse.shapes();
+  if (shapes.empty())
+    return map_texts(job, texts, ColumnKind::Time, zone, INT64_MIN,
+                     [&] { return [&](std::string_view text) { return parse(text); }; });
+  // Worth its making for a long column of wall-clock times only; unbuilt (or
+  // short of memory), it sends every wall-clock time to the resolver.
+  tz::WallIndex wall;
+  if (texts.length() >= kIndexedColumn && !shapes.gives_instants()) wall.build(zone);
+  const auto make_row = [&] { return [&](std::string_view text) { return parse.general(text); }; };
+  return map_units(job, texts.length(), ColumnKind::Time, zone, INT64_MIN, make_row,
+                   [&](auto& row_fn, detail::Slots<int64_t>& out, UnitOutcome& o, size_t begin, size_t end) {
+    const auto settle = [&](size_t row, const Result<int64_t>& r) { return !detail::settle(job, out, o, row, r); };
+    const auto general = [&](size_t row, std::string_view text) { return settle(row, row_fn(text)); };
+    for (size_t row = begin; row < end;) {
+      size_t k, i;
+      const size_t stop = detail::piece_end(texts, row, end, &k, &i);
+      const TextChunk& c = texts.chunks[k];
+      const bool no_nulls = c.validity == nullptr && c.offsets != nullptr;
+      bool go_on;
+      if (no_nulls && c.layout == TextLayout::Offsets32) {
+        go_on = pattern_offset_rows(shapes, static_cast<const int32_t*>(c.offsets) + c.offset, c.data, row, i, stop,
+                                    out.values, wall, zone, general, settle);
+      } else if (no_nulls && c.layout == TextLayout::Offsets64) {
+        go_on = pattern_offset_rows(shapes, static_cast<const int64_t*>(c.offsets) + c.offset, c.data, row, i, stop,
+                                    out.values, wall, zone, general, settle);
+      } else {
+        go_on = c.with_layout([&](auto layout) {
+          constexpr TextLayout L = decltype(layout)::value;
+          for (; row < stop; ++row, ++i) {
+            if (!c.valid(i)) {
+              out.put_null(row);
+              continue;
+            }
+            if (!settle(row, parse(c.template at<L>(i)))) return false;
+          }
+          return true;
+        });
+      }
+      if (!go_on) return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace varnel::col
