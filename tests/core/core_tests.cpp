@@ -552,7 +552,7 @@ void test_pattern_layouts() {
       "ddd, DD MMM YYYY HH:mm:ss Z", "MMMM DD YYYY hh:mm A", "dddd DD MMMM YYYY", "YYYY-MM-DDTHH:mm:ss.SSSZ",
       "DD MMM YYYY HH:mm:ss.SSS", "MM/DD/YYYY hh:mm:ss a", "YYYY-MM-DD HH:mm:ss ZZ", "DD/MM/YYYY  HH:mm",
       "MMMMDD YYYY", "YYYY-MM-DD ZZ", "[week] DD-MM-YYYY HH:mm:ss.SSS", "DD/MM/YYYY HH:mm:ss ZZ (ddd)",
-      "YYYYMMDDHHmmssSSS", "HH:mm DD/MM/YYYY", "DD MMMM YYYY HH:mm Z",
+      "YYYYMMDDHHmmssSSS", "HH:mm DD/MM/YYYY", "DD MMMM YYYY HH:mm Z", "DD MMMMe YYYY", "ddddMMM DD YYYY",
   };
   const tz::ZoneId paris = *tz::find_zone("Europe/Paris");
   PatternTexts texts;
