@@ -524,8 +524,9 @@ struct PatternTexts {
         }
         case Directive::MeridiemUpper:
         case Directive::MeridiemLower: {
+          static const char* const meridiems[] = {"am", "pm", "AM", "Pm", "xm", "a"};
           const int k = pick(6);
-          s += (const char*[]){"am", "pm", "AM", "Pm", "xm", "a"}[k];
+          s += meridiems[k];
           irregular |= k == 5;
           break;
         }
