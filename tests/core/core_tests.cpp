@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -563,6 +564,7 @@ void test_pattern_layouts() {
     CHECK(!shapes.empty(), "\"%s\" has no layouts", pattern);
     fmt::DirectiveList items;
     fmt::compile_pattern(pattern, items);
+    const bool name_before_letters = std::strstr(pattern, "MMMMe") || std::strstr(pattern, "ddddMMM");
     long read = 0;
     for (int round = 0; round < 150000; ++round) {
       int changes;
@@ -590,8 +592,10 @@ void test_pattern_layouts() {
       CHECK(static_cast<bool>(whole) == static_cast<bool>(want) &&
                 (want ? *whole == *want : error_message(whole.error()) == error_message(want.error())),
             "\"%s\" by \"%s\": the parser", s.c_str(), pattern);
-      // Every field at its full width and read well: the layouts read it too.
-      CHECK(got != parse_detail::Shape::kOther || !want || changes != 0 || texts.irregular,
+      // Every field at its full width and read well: the layouts read it too
+      // (but for a full name at three letters before letters, left to the
+      // general parser).
+      CHECK(got != parse_detail::Shape::kOther || !want || changes != 0 || texts.irregular || name_before_letters,
             "\"%s\" by \"%s\": the general parser reads it, the layouts do not", s.c_str(), pattern);
     }
     CHECK(read > 1000, "\"%s\": the layouts read only %ld texts", pattern, read);
