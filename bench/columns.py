@@ -3,7 +3,8 @@ CPU time, the best and the slowest of the repeats), MB/s of text and peak memory
 process of its own.
 
 Run: python3 bench/columns.py [--rows 10000,1000000,10000000] [--cases iso,paris,...] [--json FILE]
-     [--chart FILE]
+     [--chart FILE] [--threads 1,all] [--repeats N]
+     python3 bench/columns.py --rows 10000000 --targets 10   (pattern parsing beside ISO and DuckDB)
 
 Cases (each library doing the same thing its own way, on input in its own native form, made
 from one set of random instants between 2000 and 2030):
@@ -289,6 +290,50 @@ def chart(results, path, rows):
     fig.savefig(path, dpi=90)
 
 
+def targets(rows, rounds):
+    """Pattern parsing beside ISO parsing and DuckDB, in one process, one thread, the calls taking
+    turns (A B C D E, B C D E A, ...): CPU time per row of each, and the ratios of the round."""
+    import statistics
+
+    import duckdb
+    import numpy as np
+    import pyarrow as pa
+
+    from varneltime import columns as C
+    ms = np.random.default_rng(20240305).integers(946684800000, 1893456000000, rows)
+    iso = pa.array(C.format(ms, "YYYY-MM-DDTHH:mm:ss.SSSZ", "Europe/Paris"))
+    naive = pa.array(C.format(ms, "YYYY-MM-DD HH:mm:ss", "Europe/Paris"))
+    web = pa.concat_arrays([pa.array(C.format(ms[k::4], WEBLOG, z)) for k, z in enumerate(SERVER_ZONES)])
+    pat = pa.array(C.format(ms, PAT_PARIS, "Europe/Paris"))
+    con = duckdb.connect()
+    con.execute("SET threads=1")
+    con.register("logs", pa.table({"s": web}))
+    query = f"SELECT try_strptime(s, '{WEBLOG_STRF}') AS at FROM logs"
+    cases = {
+        "iso": lambda: C.parse(iso, "UTC", threads=1),
+        "weblog": lambda: C.parse_format(web, WEBLOG, "UTC", threads=1),
+        "naive_paris": lambda: C.parse(naive, "Europe/Paris", threads=1),
+        "pat_paris": lambda: C.parse_format(pat, PAT_PARIS, "Europe/Paris", threads=1),
+        "duckdb_weblog": lambda: con.sql(query).to_arrow_table(),
+    }
+    names = list(cases)
+    for fn in cases.values():
+        fn()  # warm-up
+    cpu = {k: [] for k in names}
+    for r in range(rounds):
+        for k in names[r % len(names):] + names[:r % len(names)]:
+            start = time.process_time()
+            out = cases[k]()
+            cpu[k].append((time.process_time() - start) * 1e9 / rows)
+            del out
+    print(f"{rows:,} rows, {rounds} rounds, CPU ns per row: median (best-slowest)")
+    for k in names:
+        print(f"  {k:14} {statistics.median(cpu[k]):7.1f} ({min(cpu[k]):.1f}-{max(cpu[k]):.1f})")
+    for a, b in [("weblog", "iso"), ("pat_paris", "naive_paris"), ("duckdb_weblog", "weblog")]:
+        ratios = [x / y for x, y in zip(cpu[a], cpu[b])]
+        print(f"  {a} / {b}: median {statistics.median(ratios):.2f} ({min(ratios):.2f}-{max(ratios):.2f})")
+
+
 def main():
     if len(sys.argv) > 1 and sys.argv[1] == "--child":
         case, lib, threads, rows, repeats = sys.argv[2:7]
@@ -302,8 +347,13 @@ def main():
     p.add_argument("--threads", default="1,all", help="thread modes: 1, all or both")
     p.add_argument("--json")
     p.add_argument("--chart")
+    p.add_argument("--targets", type=int, metavar="ROUNDS",
+                   help="only time pattern parsing beside ISO and DuckDB, interleaved, at the largest --rows")
     a = p.parse_args()
     rows_list = [int(x) for x in a.rows.split(",")]
+    if a.targets:
+        targets(max(rows_list), a.targets)
+        return
     results = run(a.cases.split(","), rows_list, a.libs.split(","), a.repeats, a.threads.split(","))
     print()
     print(table(results))

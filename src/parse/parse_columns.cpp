@@ -215,16 +215,29 @@ inline bool pattern_rows(const parse_detail::PatternShapes& shapes, const Offset
                                                 int64_t* values, const tz::WallIndex& wall, tz::ZoneId zone,
                                                 const General& general, const Settle& settle) {
   size_t row = row_ref, i = i_ref;
+  if (row >= stop) return true;
+  // The layout of the piece's first row (when its length has one), copied
+  // here: a column nearly always has one length throughout, and a copy on
+  // this frame stays put while the results are stored (a store could
+  // otherwise be to the layout's bytes, and every row would load them again).
+  size_t hot_count;
+  const parse_detail::PatternLayout* hot_at = shapes.first(static_cast<size_t>(off[i + 1] - off[i]), &hot_count);
+  const parse_detail::PatternLayout hot = hot_count == 1 ? *hot_at : parse_detail::PatternLayout{};
+  const size_t hot_n = hot_count == 1 ? hot.n : SIZE_MAX;
   for (; row < stop; ++row, ++i) {
     const Offset a = off[i];
     const char* p = data + a;
     const size_t n = static_cast<size_t>(off[i + 1] - a);
     __builtin_prefetch(p + 2048);  // a few rows ahead: the reader does not wait on memory
-    size_t count;
-    const parse_detail::PatternLayout* l = shapes.first(n, &count);
     int64_t v;
     Shape s = Shape::kOther;
-    for (; count > 0 && s == Shape::kOther; --count, ++l) s = Reader::read(*l, p, v);
+    if (n == hot_n) [[likely]] {
+      s = Reader::read(hot, p, v);
+    } else {
+      size_t count;
+      const parse_detail::PatternLayout* l = shapes.first(n, &count);
+      for (; count > 0 && s == Shape::kOther; --count, ++l) s = Reader::read(*l, p, v);
+    }
     if (s == Shape::kInstant) [[likely]] {
       values[row] = v;
       continue;

@@ -155,8 +155,12 @@ bool lay_out(const std::vector<Piece>& pieces, const std::vector<uint8_t>& width
         // the parser would read on as the rest of the name.
         if (p.full && w == 3 && i + 1 < pieces.size() && may_start_with_letter(pieces[i + 1])) return false;
         for (size_t k = at; k < at + w; ++k) l.kind[k] = kApart;
-        if (p.kind == Piece::kMonthName) l.month_name_at = static_cast<int8_t>(a), l.month_name_width = w;
-        else l.weekday_at = static_cast<int8_t>(a), l.weekday_width = w;
+        // (A layout is at least 7 bytes long: a name that ends it starts at 4 or later.)
+        if (p.kind == Piece::kMonthName) {
+          l.month_name_at = static_cast<int8_t>(a), l.month_name_width = w, l.month_name_last = at + 4 > l.n;
+        } else {
+          l.weekday_at = static_cast<int8_t>(a), l.weekday_width = w, l.weekday_last = at + 4 > l.n;
+        }
         break;
       case Piece::kNumber:
         digits(at, w);

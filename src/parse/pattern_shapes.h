@@ -24,6 +24,7 @@
 // and every text takes the general parser.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -70,6 +71,7 @@ struct PatternLayout {
   // Bytes checked apart, kNone where the pattern has none.
   int8_t month_name_at = pattern_layout::kNone, weekday_at = pattern_layout::kNone;
   uint8_t month_name_width = 0, weekday_width = 0;
+  bool month_name_last = false, weekday_last = false;  // the name ends the text: read from the byte before
   int8_t sign_at = pattern_layout::kNone, meridiem_at = pattern_layout::kNone;
   bool two_digit_year = false;
   bool has_time = false;  // false: a date alone, local midnight
@@ -125,10 +127,20 @@ constexpr NameTable name_table(const std::string_view (&abbrevs)[N]) {
 inline constexpr NameTable kMonthTable = name_table(english::kMonthAbbrevs);
 inline constexpr NameTable kWeekdayTable = name_table(english::kWeekdayAbbrevs);
 
-// The index (January, Sunday = 0) of the name whose first three letters are at p, or -1.
-[[gnu::always_inline]] inline int name_index_of(const char* p, bool weekday) {
+// The index (January, Sunday = 0) of the name whose first three letters are
+// at p, or -1. The three bytes are loaded as one word, from p or (`last`:
+// the text ends after them) from the byte before.
+[[gnu::always_inline]] inline int name_index_of(const char* p, bool last, bool weekday) {
   const NameTable& t = weekday ? kWeekdayTable : kMonthTable;
-  const uint32_t key = name_key(p), at = (key * kNameHash) >> 28;
+  uint32_t key;
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t word;
+    __builtin_memcpy(&word, last ? p - 1 : p, 4);
+    key = ((last ? word >> 8 : word) & 0xFFFFFF) | 0x202020;
+  } else {
+    key = name_key(p);
+  }
+  const uint32_t at = (key * kNameHash) >> 28;
   return t.key[at] == key ? t.index[at] : -1;
 }
 
@@ -206,8 +218,8 @@ namespace pattern_layout {
 
 // The name of `width` letters at p (a full name, or its first three letters):
 // its index, or -1.
-[[gnu::always_inline]] inline int name_at(const char* p, unsigned width, bool weekday) {
-  const int k = name_index_of(p, weekday);
+[[gnu::always_inline]] inline int name_at(const char* p, unsigned width, bool last, bool weekday) {
+  const int k = name_index_of(p, last, weekday);
   if (k < 0 || width == 3) return k;
   return full_name_fits(p, width, k, weekday) ? k : -1;
 }
@@ -217,12 +229,12 @@ namespace pattern_layout {
 [[gnu::always_inline]] inline bool apart_fields(const PatternLayout& l, const char* p, unsigned& month, int& weekday,
                                                 int& sign, int& pm) {
   if (l.month_name_at >= 0) {
-    const int k = name_at(p + l.month_name_at, l.month_name_width, false);
+    const int k = name_at(p + l.month_name_at, l.month_name_width, l.month_name_last, false);
     if (k < 0) return false;
     month = static_cast<unsigned>(k) + 1;
   }
   if (l.weekday_at >= 0) {
-    weekday = name_at(p + l.weekday_at, l.weekday_width, true);
+    weekday = name_at(p + l.weekday_at, l.weekday_width, l.weekday_last, true);
     if (weekday < 0) return false;
   }
   if (l.sign_at >= 0) {

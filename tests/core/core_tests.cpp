@@ -555,6 +555,7 @@ void test_pattern_layouts() {
       "DD MMM YYYY HH:mm:ss.SSS", "MM/DD/YYYY hh:mm:ss a", "YYYY-MM-DD HH:mm:ss ZZ", "DD/MM/YYYY  HH:mm",
       "MMMMDD YYYY", "YYYY-MM-DD ZZ", "[week] DD-MM-YYYY HH:mm:ss.SSS", "DD/MM/YYYY HH:mm:ss ZZ (ddd)",
       "YYYYMMDDHHmmssSSS", "HH:mm DD/MM/YYYY", "DD MMMM YYYY HH:mm Z", "DD MMMMe YYYY", "ddddMMM DD YYYY",
+      "YYYY-MM-DD ddd", "DD YYYY MMMM",
   };
   const tz::ZoneId paris = *tz::find_zone("Europe/Paris");
   PatternTexts texts;
