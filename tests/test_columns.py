@@ -365,7 +365,8 @@ def test_parse_format_equals_scalar(zone, pattern, sample):
                                            ("MMMM DD YYYY hh:mm:ss.SSS a", "Australia/Lord_Howe")])
 def test_parse_format_of_long_columns_equals_scalar(pattern, zone):
     # Long columns of one pattern are read by its fixed-width layouts: times around every clock
-    # change, offsets of both forms, names of every length, damaged and shortened texts among them.
+    # change, offsets of both forms, names of every length, damaged and shortened texts and nulls
+    # among them, in every text layout (and without nulls).
     pa = pytest.importorskip("pyarrow")
     rng = random.Random(12)
     instants = [c + k * 600000 for c in clock_changes(zone) for k in range(-12, 12)]
@@ -377,18 +378,27 @@ def test_parse_format_of_long_columns_equals_scalar(pattern, zone):
         t = texts[k]
         at = rng.randrange(len(t))
         texts[k] = t[:at] + rng.choice("x9-: ") + t[at + 1:] if k % 2 else t[:-1]
-    expected = [outcome(lambda s=s: T.parse_format(s, pattern, zone).unix_ms()) for s in texts]
+    for k in range(5, len(texts), 89):
+        texts[k] = None
+    expected = [("ok", None) if s is None else outcome(lambda s=s: T.parse_format(s, pattern, zone).unix_ms())
+                for s in texts]
     want = [None if e[0] == "error" else e[1] for e in expected]
     first = next(k for k, e in enumerate(expected) if e[0] == "error")
     if pattern.startswith("DD/MMM"):
         # The standard library reads the web-server form too.
         for s, w in zip(texts, want):
+            if s is None:
+                continue
             try:
                 d = datetime.datetime.strptime(s, "%d/%b/%Y:%H:%M:%S %z")
             except ValueError:
                 continue
             assert w == round(d.timestamp() * 1000), s
-    for col in [texts, pa.array(texts, pa.string()), pa.array(texts, pa.large_string())]:
+    plain_texts = [t for t in texts if t is not None]
+    plain_want = [w for t, w in zip(texts, want) if t is not None]
+    assert [plain(v) for v in C.parse_format(pa.array(plain_texts), pattern, zone, errors="null").to_list()] == plain_want
+    for col in [texts, pa.array(texts, pa.string()), pa.array(texts, pa.large_string()),
+                pa.array(texts, pa.string_view())]:
         for threads in [1, 2]:
             got = C.parse_format(col, pattern, zone, errors="null", threads=threads).to_list()
             assert [plain(v) for v in got] == want, (type(col), threads)

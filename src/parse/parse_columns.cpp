@@ -192,10 +192,12 @@ ColumnOutcome parse_column(const Job& job, const TextInput& texts, tz::ZoneId zo
 
 namespace {
 
-// Texts of an offsets layout without nulls, read by the pattern's layouts
-// where one fits (nearly every row of a column of one pattern); the others
-// through the general parser. A wall-clock time takes the zone's offset from
-// `wall` where the time exists once, and is resolved otherwise.
+// The rows of a piece of text read by the pattern's layouts where one fits
+// (nearly every row of a column of one pattern); the others through the
+// general parser. A wall-clock time takes the zone's offset from `wall`
+// where the time exists once, and is resolved otherwise. `text(i)` is row
+// i's text, which is asked for only where `valid(i)` (kNulls: the piece may
+// have null rows).
 struct PortableLayouts {
   [[gnu::always_inline]] static Shape read(const parse_detail::PatternLayout& l, const char* p, int64_t& v) {
     return parse_detail::read_layout(l, p, v);
@@ -209,25 +211,32 @@ struct ShuffledLayouts {
 };
 #endif
 
-template <class Reader, class Offset, class General, class Settle>
-inline bool pattern_rows(const parse_detail::PatternShapes& shapes, const Offset* off,
-                                                const char* data, size_t& row_ref, size_t& i_ref, size_t stop,
-                                                int64_t* values, const tz::WallIndex& wall, tz::ZoneId zone,
-                                                const General& general, const Settle& settle) {
+template <class Reader, bool kNulls, class Text, class Valid, class General, class Settle>
+inline bool pattern_rows(const parse_detail::PatternShapes& shapes, const Text& text, const Valid& valid,
+                         size_t& row_ref, size_t& i_ref, size_t stop, detail::Slots<int64_t>& out,
+                         const tz::WallIndex& wall, tz::ZoneId zone, const General& general, const Settle& settle) {
   size_t row = row_ref, i = i_ref;
-  if (row >= stop) return true;
-  // The layout of the piece's first row (when its length has one), copied
+  // The layout of the piece's first text (when its length has one), copied
   // here: a column nearly always has one length throughout, and a copy on
   // this frame stays put while the results are stored (a store could
   // otherwise be to the layout's bytes, and every row would load them again).
-  size_t hot_count;
-  const parse_detail::PatternLayout* hot_at = shapes.first(static_cast<size_t>(off[i + 1] - off[i]), &hot_count);
+  size_t hot_count = 0;
+  const parse_detail::PatternLayout* hot_at = nullptr;
+  for (size_t k = i; k < i + (stop - row); ++k)
+    if (valid(k)) {
+      hot_at = shapes.first(text(k).size(), &hot_count);
+      break;
+    }
   const parse_detail::PatternLayout hot = hot_count == 1 ? *hot_at : parse_detail::PatternLayout{};
   const size_t hot_n = hot_count == 1 ? hot.n : SIZE_MAX;
   for (; row < stop; ++row, ++i) {
-    const Offset a = off[i];
-    const char* p = data + a;
-    const size_t n = static_cast<size_t>(off[i + 1] - a);
+    if (kNulls && !valid(i)) {
+      out.put_null(row);
+      continue;
+    }
+    const std::string_view t = text(i);
+    const char* p = t.data();
+    const size_t n = t.size();
     __builtin_prefetch(p + 2048);  // a few rows ahead: the reader does not wait on memory
     int64_t v;
     Shape s = Shape::kOther;
@@ -239,43 +248,45 @@ inline bool pattern_rows(const parse_detail::PatternShapes& shapes, const Offset
       for (; count > 0 && s == Shape::kOther; --count, ++l) s = Reader::read(*l, p, v);
     }
     if (s == Shape::kInstant) [[likely]] {
-      values[row] = v;
+      out.values[row] = v;
       continue;
     }
     if (s == Shape::kWall) {
       // A four-digit year is far inside the supported range, whatever the offset.
       int32_t total;
       if (wall.unique_total(floor_div_ms<kMsPerSecond>(v), &total)) [[likely]] {
-        values[row] = v - int64_t{total} * kMsPerSecond;
+        out.values[row] = v - int64_t{total} * kMsPerSecond;
         continue;
       }
       if (!settle(row, instant_at_wall(zone, WallMs{v}))) return false;
       continue;
     }
-    if (!general(row, std::string_view(p, n))) return false;
+    if (!general(row, t)) return false;
   }
   row_ref = row, i_ref = i;
   return true;
 }
 
 #if defined(VARNEL_X86_VECTORS)
-template <class Offset, class General, class Settle>
-VARNEL_SHUFFLES [[gnu::flatten]] bool pattern_rows_shuffled(const parse_detail::PatternShapes& shapes, const Offset* off,
-                                                           const char* data, size_t& row, size_t& i, size_t stop,
-                                                           int64_t* values, const tz::WallIndex& wall, tz::ZoneId zone,
-                                                           const General& general, const Settle& settle) {
-  return pattern_rows<ShuffledLayouts>(shapes, off, data, row, i, stop, values, wall, zone, general, settle);
+template <bool kNulls, class Text, class Valid, class General, class Settle>
+VARNEL_SHUFFLES [[gnu::flatten]] bool pattern_rows_shuffled(const parse_detail::PatternShapes& shapes, const Text& text,
+                                                           const Valid& valid, size_t& row, size_t& i, size_t stop,
+                                                           detail::Slots<int64_t>& out, const tz::WallIndex& wall,
+                                                           tz::ZoneId zone, const General& general,
+                                                           const Settle& settle) {
+  return pattern_rows<ShuffledLayouts, kNulls>(shapes, text, valid, row, i, stop, out, wall, zone, general, settle);
 }
 #endif
 
-template <class Offset, class General, class Settle>
-bool pattern_offset_rows(const parse_detail::PatternShapes& shapes, const Offset* off, const char* data, size_t& row,
-                         size_t& i, size_t stop, int64_t* values, const tz::WallIndex& wall, tz::ZoneId zone,
-                         const General& general, const Settle& settle) {
+template <bool kNulls, class Text, class Valid, class General, class Settle>
+bool pattern_piece(const parse_detail::PatternShapes& shapes, const Text& text, const Valid& valid, size_t& row,
+                   size_t& i, size_t stop, detail::Slots<int64_t>& out, const tz::WallIndex& wall, tz::ZoneId zone,
+                   const General& general, const Settle& settle) {
 #if defined(VARNEL_X86_VECTORS)
-  if (has_shuffles()) return pattern_rows_shuffled(shapes, off, data, row, i, stop, values, wall, zone, general, settle);
+  if (has_shuffles())
+    return pattern_rows_shuffled<kNulls>(shapes, text, valid, row, i, stop, out, wall, zone, general, settle);
 #endif
-  return pattern_rows<PortableLayouts>(shapes, off, data, row, i, stop, values, wall, zone, general, settle);
+  return pattern_rows<PortableLayouts, kNulls>(shapes, text, valid, row, i, stop, out, wall, zone, general, settle);
 }
 
 }  // namespace
@@ -299,27 +310,23 @@ ColumnOutcome parse_format_column(const Job& job, const TextInput& texts, std::s
       size_t k, i;
       const size_t stop = detail::piece_end(texts, row, end, &k, &i);
       const TextChunk& c = texts.chunks[k];
-      const bool no_nulls = c.validity == nullptr && c.offsets != nullptr;
-      bool go_on;
-      if (no_nulls && c.layout == TextLayout::Offsets32) {
-        go_on = pattern_offset_rows(shapes, static_cast<const int32_t*>(c.offsets) + c.offset, c.data, row, i, stop,
-                                    out.values, wall, zone, general, settle);
-      } else if (no_nulls && c.layout == TextLayout::Offsets64) {
-        go_on = pattern_offset_rows(shapes, static_cast<const int64_t*>(c.offsets) + c.offset, c.data, row, i, stop,
-                                    out.values, wall, zone, general, settle);
-      } else {
-        go_on = c.with_layout([&](auto layout) {
-          constexpr TextLayout L = decltype(layout)::value;
+      const bool go_on = c.with_layout([&](auto layout) {
+        constexpr TextLayout L = decltype(layout)::value;
+        const auto valid = [&](size_t r) { return c.valid(r); };
+        if constexpr (L == TextLayout::Fixed) {
+          // NumPy's fixed-width bytes: the rows one by one.
           for (; row < stop; ++row, ++i) {
-            if (!c.valid(i)) {
-              out.put_null(row);
-              continue;
-            }
-            if (!settle(row, parse(c.template at<L>(i)))) return false;
+            if (!valid(i)) out.put_null(row);
+            else if (!settle(row, parse(c.template at<L>(i)))) return false;
           }
           return true;
-        });
-      }
+        } else {
+          const auto text = [&](size_t r) { return c.template at<L>(r); };
+          if (c.validity != nullptr || (c.offsets == nullptr && c.data == nullptr))
+            return pattern_piece<true>(shapes, text, valid, row, i, stop, out, wall, zone, general, settle);
+          return pattern_piece<false>(shapes, text, valid, row, i, stop, out, wall, zone, general, settle);
+        }
+      });
       if (!go_on) return false;
     }
     return true;
