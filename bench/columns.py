@@ -36,6 +36,7 @@ included.
 import argparse
 import json
 import os
+import statistics
 import subprocess
 import sys
 import time
@@ -208,7 +209,7 @@ def child(case, lib, threads, rows, repeats):
     best = min(walls)
     print(json.dumps({"ns_per_row": best * 1e9 / rows, "text_mb_s": text_bytes / best / 1e6 if text_bytes else None,
                       "wall_slowest": max(walls) * 1e9 / rows, "cpu": min(cpus) * 1e9 / rows,
-                      "cpu_median": sorted(cpus)[len(cpus) // 2] * 1e9 / rows, "cpu_slowest": max(cpus) * 1e9 / rows,
+                      "cpu_median": statistics.median(cpus) * 1e9 / rows, "cpu_slowest": max(cpus) * 1e9 / rows,
                       "peak_rss_mb": peak / 2**20, "extra_mb": (peak - base) / 2**20 if can_reset else None,
                       "input_mb": (text_bytes + (texts.buffers()[1].size if texts is not None else ms.nbytes)) / 2**20}))
 
@@ -293,8 +294,6 @@ def chart(results, path, rows):
 def targets(rows, rounds):
     """Pattern parsing beside ISO parsing and DuckDB, in one process, one thread, the calls taking
     turns (A B C D E, B C D E A, ...): CPU time per row of each, and the ratios of the round."""
-    import statistics
-
     import duckdb
     import numpy as np
     import pyarrow as pa

@@ -220,15 +220,9 @@ inline bool pattern_rows(const parse_detail::PatternShapes& shapes, const Text& 
   // here: a column nearly always has one length throughout, and a copy on
   // this frame stays put while the results are stored (a store could
   // otherwise be to the layout's bytes, and every row would load them again).
-  size_t hot_count = 0;
-  const parse_detail::PatternLayout* hot_at = nullptr;
-  for (size_t k = i; k < i + (stop - row); ++k)
-    if (valid(k)) {
-      hot_at = shapes.first(text(k).size(), &hot_count);
-      break;
-    }
-  const parse_detail::PatternLayout hot = hot_count == 1 ? *hot_at : parse_detail::PatternLayout{};
-  const size_t hot_n = hot_count == 1 ? hot.n : SIZE_MAX;
+  parse_detail::PatternLayout hot;
+  size_t hot_n = SIZE_MAX;
+  bool first = true;
   for (; row < stop; ++row, ++i) {
     if (kNulls && !valid(i)) {
       out.put_null(row);
@@ -238,15 +232,17 @@ inline bool pattern_rows(const parse_detail::PatternShapes& shapes, const Text& 
     const char* p = t.data();
     const size_t n = t.size();
     __builtin_prefetch(p + 2048);  // a few rows ahead: the reader does not wait on memory
-    int64_t v;
+    int64_t v = 0;
     Shape s = Shape::kOther;
     if (n == hot_n) [[likely]] {
       s = Reader::read(hot, p, v);
     } else {
       size_t count;
       const parse_detail::PatternLayout* l = shapes.first(n, &count);
+      if (first && count == 1) hot = *l, hot_n = n;
       for (; count > 0 && s == Shape::kOther; --count, ++l) s = Reader::read(*l, p, v);
     }
+    first = false;
     if (s == Shape::kInstant) [[likely]] {
       out.values[row] = v;
       continue;
@@ -306,30 +302,24 @@ ColumnOutcome parse_format_column(const Job& job, const TextInput& texts, std::s
                    [&](auto& row_fn, detail::Slots<int64_t>& out, UnitOutcome& o, size_t begin, size_t end) {
     const auto settle = [&](size_t row, const Result<int64_t>& r) { return !detail::settle(job, out, o, row, r); };
     const auto general = [&](size_t row, std::string_view text) { return settle(row, row_fn(text)); };
-    for (size_t row = begin; row < end;) {
-      size_t k, i;
-      const size_t stop = detail::piece_end(texts, row, end, &k, &i);
-      const TextChunk& c = texts.chunks[k];
-      const bool go_on = c.with_layout([&](auto layout) {
-        constexpr TextLayout L = decltype(layout)::value;
-        const auto valid = [&](size_t r) { return c.valid(r); };
-        if constexpr (L == TextLayout::Fixed) {
-          // NumPy's fixed-width bytes: the rows one by one.
-          for (; row < stop; ++row, ++i) {
-            if (!valid(i)) out.put_null(row);
-            else if (!settle(row, parse(c.template at<L>(i)))) return false;
-          }
-          return true;
-        } else {
-          const auto text = [&](size_t r) { return c.template at<L>(r); };
-          if (c.validity != nullptr || (c.offsets == nullptr && c.data == nullptr))
-            return pattern_piece<true>(shapes, text, valid, row, i, stop, out, wall, zone, general, settle);
-          return pattern_piece<false>(shapes, text, valid, row, i, stop, out, wall, zone, general, settle);
+    return detail::each_text_piece(texts, begin, end, [&](const TextChunk& c, auto layout, size_t& row, size_t& i,
+                                                          size_t stop) {
+      constexpr TextLayout L = decltype(layout)::value;
+      const auto valid = [&](size_t r) { return c.valid(r); };
+      if constexpr (L == TextLayout::Fixed) {
+        // NumPy's fixed-width bytes: the rows one by one.
+        for (; row < stop; ++row, ++i) {
+          if (!valid(i)) out.put_null(row);
+          else if (!settle(row, parse(c.template at<L>(i)))) return false;
         }
-      });
-      if (!go_on) return false;
-    }
-    return true;
+        return true;
+      } else {
+        const auto text = [&](size_t r) { return c.template at<L>(r); };
+        if (detail::may_have_nulls(c))
+          return pattern_piece<true>(shapes, text, valid, row, i, stop, out, wall, zone, general, settle);
+        return pattern_piece<false>(shapes, text, valid, row, i, stop, out, wall, zone, general, settle);
+      }
+    });
   });
 }
 
