@@ -49,7 +49,9 @@ class KeptBlocks {
     if (count_ == kKept || total_ + mapped > kKeptBytes) return false;
     // The kernel may take the pages back while they wait (a later write then
     // gets fresh ones); until it does, they stay with the process.
+#if defined(MADV_FREE)
     madvise(at, mapped, MADV_FREE);
+#endif
     kept_[count_++] = {at, mapped, now};
     total_ += mapped;
     return true;
