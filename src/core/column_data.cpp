@@ -1,6 +1,7 @@
 #include "core/column_data.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -94,6 +95,7 @@ KeptBlocks& kept_blocks() {
 
 void* allocate_block(size_t bytes) {
   if (bytes < kLarge) return std::malloc(bytes == 0 ? 1 : bytes);
+  if (bytes > SIZE_MAX / 2) return nullptr;  // no such memory; and the sizes below must not wrap
   const size_t mapped = mapped_size(bytes);
   if (void* p = kept_blocks().take(mapped)) return p;
   // Aligned to 2 MiB, so that every whole 2 MiB of it may be a huge page.
@@ -101,7 +103,7 @@ void* allocate_block(size_t bytes) {
   if (raw == MAP_FAILED) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(raw), aligned = (start + kHuge - 1) / kHuge * kHuge;
   if (aligned > start) munmap(raw, aligned - start);
-  if (aligned + mapped < start + mapped + kHuge) munmap(reinterpret_cast<void*>(aligned + mapped), start + kHuge - aligned);
+  munmap(reinterpret_cast<void*>(aligned + mapped), start + kHuge - aligned);  // at least one page
   void* p = reinterpret_cast<void*>(aligned);
   madvise(p, mapped, MADV_HUGEPAGE);  // a hint: refused, the pages stay small
   return p;
