@@ -97,9 +97,9 @@ bool pieces_of(const fmt::DirectiveList& items, std::vector<Piece>& out, Pattern
       case Directive::OffsetColon: ok = once(kOffsetSeen); out.push_back({Piece::kOffset}); break;
       case Directive::MeridiemUpper:
       case Directive::MeridiemLower: ok = once(kPm); out.push_back({Piece::kMeridiem}); break;
-      case Directive::DayOfYear:
-      case Directive::IsoWeekday:
-      case Directive::Weekday: ok = false; break;
+      // A day of the year or a weekday number, and any directive only ever
+      // rendered: no layout.
+      default: ok = false; break;
     }
     if (!ok) return false;
   }
