@@ -8,12 +8,26 @@
 #include <new>
 
 #if defined(__linux__)
+#include <pthread.h>
 #include <sys/mman.h>
 #endif
 
 namespace varnel::col {
 
-#if defined(__linux__)
+// Under AddressSanitizer every block comes from malloc, which it watches: a
+// mapped block has no red zones around it.
+#if defined(__SANITIZE_ADDRESS__)
+#define VARNEL_MAPPED_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARNEL_MAPPED_BLOCKS 0
+#endif
+#endif
+#if !defined(VARNEL_MAPPED_BLOCKS) && defined(__linux__)
+#define VARNEL_MAPPED_BLOCKS 1
+#endif
+
+#if VARNEL_MAPPED_BLOCKS
 namespace {
 
 constexpr size_t kHuge = size_t{2} << 20;
@@ -41,6 +55,9 @@ class KeptBlocks {
     if (b.mapped > mapped) munmap(static_cast<char*>(b.at) + mapped, b.mapped - mapped);
     return b.at;
   }
+
+  void lock() { lock_.lock(); }
+  void unlock() { lock_.unlock(); }
 
   // False when the block is not kept (the caller unmaps it).
   bool keep(void* at, size_t mapped) {
@@ -85,9 +102,15 @@ class KeptBlocks {
   size_t count_ = 0, total_ = 0;
 };
 
-// Never destroyed: a column may outlive static destruction.
+// Never destroyed: a column may outlive static destruction. A fork holds the
+// list's lock across itself, so that a child forked while another thread
+// kept or took a block does not find the lock held forever.
 KeptBlocks& kept_blocks() {
-  static KeptBlocks* blocks = new KeptBlocks;
+  static KeptBlocks* blocks = [] {
+    auto* b = new KeptBlocks;
+    pthread_atfork([] { kept_blocks().lock(); }, [] { kept_blocks().unlock(); }, [] { kept_blocks().unlock(); });
+    return b;
+  }();
   return *blocks;
 }
 
