@@ -50,5 +50,5 @@ def test_readme_spark_job_gives_the_one_process_table(tmp_path):
     found.loader.exec_module(job)
     expected, lost = job.run_pandas(log)
     table = pd.read_parquet(saved)
-    pd.testing.assert_frame_equal(table, expected, check_dtype=False)
+    pd.testing.assert_frame_equal(table, expected)
     assert f"\n{lost} lines without a readable time; {len(expected)} hourly buckets\n" in done.stdout

@@ -8,12 +8,14 @@
 #    directory, so the machine's own apt setup is left alone), configured with
 #    --disable-gil, compiled with this machine's toolchain and installed under
 #    $VT_FREE_THREADED_PREFIX (default /opt/varneltime/cpython-3.13t). A machine
-#    that has it skips this step: about 8 minutes of `make -j2`.
-# 2. A new virtual environment of it (removed at the end), `pip install '.[test]'`.
-# 3. Without PYTHON_GIL set: importing the module and the column libraries it reads,
-#    with RuntimeWarning as an error, leaves the interpreter lock off.
-# 4. The suite with PYTHON_GIL=0 and --require-gil-off (tests/conftest.py): the
-#    session fails if the lock is on after the imports of collection or at its end.
+#    that has it skips this step (about 5 minutes of CPU, `make -j2`).
+# 2. A new virtual environment of it (removed at the end) and the wheels' test step as
+#    pyproject.toml's [tool.cibuildwheel] describes it for a free-threaded build: the
+#    module with its test extras, then the test command, run from a copy of its sources.
+# 3. Before the suite, without PYTHON_GIL set: importing the module and the column
+#    libraries it reads, with RuntimeWarning as an error, leaves the interpreter lock off.
+# 4. The suite with PYTHON_GIL=0 and --require-gil-off (tests/conftest.py): the session
+#    fails if the lock is on after the imports of collection or at its end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -70,7 +72,7 @@ build_interpreter() {
   echo "   $(sed -n 's/^Version: //p' "$work"/python3.13_*.dsc), configure --disable-gil, make -j$(nproc); log in $work/build.log"
   if ! (
     cd "$src"
-    ./configure --disable-gil --disable-test-modules --prefix="$prefix" --with-ensurepip=no
+    ./configure --disable-gil --prefix="$prefix" --with-ensurepip=no
     make -j"$(nproc)"
     rm -rf "$prefix"
     make install COMPILEALL_OPTS=-j0
