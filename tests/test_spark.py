@@ -17,6 +17,10 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 pytestmark = [
     pytest.mark.skipif(shutil.which("java") is None and not os.environ.get("JAVA_HOME"),
                        reason="Spark needs Java (Debian's openjdk-17-jre-headless)"),
+    # The JVM that Spark starts inherits LD_PRELOAD, and stalls under the preloaded sanitizer
+    # runtime; the lanes without the sanitizers run this test.
+    pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                       reason="Spark's JVM does not run under the preloaded AddressSanitizer runtime"),
 ]
 pytest.importorskip("pyspark", reason="needs pyspark: pip install '.[spark]'")
 pd = pytest.importorskip("pandas")
