@@ -5,6 +5,8 @@ import re
 import subprocess
 import sys
 
+import pytest
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 README = ROOT / "README.md"
 
@@ -33,6 +35,7 @@ def test_every_example_prints_what_the_readme_shows():
 
 
 def test_python_blocks_print_the_text_block_after_them(capsys):
+    pytest.importorskip("polars", reason="a block uses polars, not installed (test-frames extra)")
     blocks = re.findall(r"```(python|text)\n(.*?)```", readme_text(), re.S)
     namespace = {"__name__": "__readme__"}
     for (kind, code), (next_kind, shown) in zip(blocks, blocks[1:] + [("", "")]):
@@ -57,7 +60,7 @@ def test_setup_commands_are_the_ones_ci_runs():
     commands = re.findall(r"^    (\S.*)$", section(readme_text(), "Set up"), re.M)
     assert commands == [
         "python3 -m venv .venv && . .venv/bin/activate",
-        "python -m pip install '.[test]'",
+        "python -m pip install '.[test,test-frames]'",
         "python examples/tour.py",
         "python -m pytest",
     ]
