@@ -370,9 +370,10 @@ class varnel_time:
 
     @staticmethod
     def parse_batch(inputs: Sequence[str], timezone: str | None) -> list[int]:
-        """Parse every text of ``inputs`` as ``parse`` does; the UTC millisecond counts, in input order.
+        """Batch parse ISO/naive datetime strings and return unix timestamps (ms).
 
-        ``inputs`` is a sequence of str (a list, a tuple, any sequence; a str
+        Every text of ``inputs`` is read as ``parse`` reads it; the UTC
+        millisecond counts come in input order. ``inputs`` is a sequence of str (a list, a tuple, any sequence; a str
         itself is refused). The first text that does not parse raises, and
         nothing is returned. A long call checks for Ctrl-C every 2048 rows.
 
@@ -387,7 +388,10 @@ class varnel_time:
 
     @staticmethod
     def parse_format_batch(inputs: Sequence[str], pattern: str, timezone: str | None) -> list[int]:
-        """Parse every text as ``parse_format`` does; the UTC millisecond counts, in input order.
+        """Batch parse datetime strings with a token-style pattern and return unix timestamps (ms).
+
+        Every text is read as ``parse_format`` reads it; the UTC millisecond
+        counts come in input order.
 
         Raises:
             ValueError: the message of ``parse_format`` for the first bad text.
@@ -402,7 +406,10 @@ class varnel_time:
     def format_batch(
         unix_millis: Sequence[SupportsIndex], pattern: str, timezone: str | None, locale: str | None
     ) -> list[str]:
-        """Render every UTC millisecond count of ``unix_millis`` in ``timezone`` as ``format_locale`` does.
+        """Batch format unix timestamps with locale support.
+
+        Every UTC millisecond count of ``unix_millis`` is rendered on
+        ``timezone``'s wall clock as ``format_locale`` renders it, in input order.
 
         Raises:
             ValueError: "Invalid timestamp (ms): ..." for a count outside the
@@ -847,9 +854,10 @@ class varnel_time:
         """
 
     def format_locale(self, pattern: str, locale: str | None) -> str:
-        """Render the wall clock with the locale tokens, in one of the five locale packs.
+        """Locale-aware format helper for month/day names and meridiem output.
 
-        The tokens of ``format`` plus unpadded ones (D, M, H, h, m, s) and
+        Renders the wall clock with the locale tokens, in one of the five
+        locale packs: the tokens of ``format`` plus unpadded ones (D, M, H, h, m, s) and
         ``[text]`` for literal text; month and weekday names (MMMM, MMM, dddd,
         ddd) come from the pack. ``locale`` is "en", "fr", "es", "de" or "pt"
         in any letter case, optionally followed by "-" and a region that is
@@ -1329,7 +1337,13 @@ class varnel_time:
         """
 
     def calendar(self, reference: varnel_time | None, locale: str | None) -> str:
-        """A calendar phrase for this value: "Today at 14:30", "Tomorrow at 09:00", "Tuesday at 14:30".
+        """Calendar-style formatting with locale packs.
+
+        Buckets:
+        - same day: Today at HH:mm
+        - +/-1 day: Tomorrow/Yesterday at HH:mm
+        - +/-6 days: Weekday at HH:mm
+        - otherwise: YYYY-MM-DD HH:mm
 
         Calendar days are counted from ``reference`` (None: now) to this
         value, both read on this value's wall clock: 0 days is "Today at

@@ -42,7 +42,8 @@ def runtime_object(scope, name, kind):
                          ids=[f"{scope}.{name}" for scope, name, *_ in ENTRIES])
 def test_help_shows_the_stub_docstring_and_signature(scope, name, kind, signature, text):
     obj = runtime_object(scope, name, kind)
-    assert obj.__doc__ == text
+    # The module's own docstring and its classes' stay bare: the stub's text is for editors and the site.
+    assert (obj.__doc__ or "") == gen_docstrings.runtime_text(scope, kind, text)
     if kind not in ("module", "property"):
         assert getattr(obj, "__text_signature__", None) == signature
 
@@ -81,16 +82,14 @@ def test_column_functions_bind_the_keywords_their_signature_names():
 
 
 def docstring_examples():
-    """(where, docstring) for every runtime docstring that holds an example, the accessors' included."""
+    """(where, docstring) for every docstring that holds an example, the accessors' included."""
     pytest.importorskip("pandas")
     pytest.importorskip("polars")
     import varneltime._accessor
     import varneltime.pandas
     import varneltime.polars
 
-    out = []
-    for scope, name, kind, _, _ in ENTRIES:
-        out.append((f"{scope}.{name}", runtime_object(scope, name, kind).__doc__))
+    out = [(f"{scope}.{name}", text) for scope, name, _, _, text in ENTRIES]  # at run time too, as checked above
     for module in (varneltime._accessor, varneltime.pandas, varneltime.polars):
         out.append((module.__name__, module.__doc__))
         for cls_name, cls in vars(module).items():

@@ -19,7 +19,10 @@ Out: one C++ header (``--out``) of ``inline constexpr char`` arrays in
 
 A scope is ``varneltime`` or ``columns`` (module functions) or a class under
 its runtime name (``varnel_time`` is ``VarnelTime``). A class's text signature
-is its ``__new__``'s. Anything the script does not understand fails loudly: a
+is its ``__new__``'s. The module's own docstring and those of its two classes
+are fixed by the interface (empty, but for a class's text signature): their
+constants hold that, and their text in the stub serves editors and the
+documentation site. Anything the script does not understand fails loudly: a
 public function, method or property without a docstring, a docstring on an
 overload, a class it has no runtime name for, text that is not ASCII.
 
@@ -33,6 +36,8 @@ import sys
 
 # Stub class name -> runtime __name__ (the scope of its constants).
 CLASSES = {"varnel_time": "VarnelTime", "varnel_duration": "VarnelDuration", "Column": "Column"}
+# Docstrings that the runtime keeps bare, whatever the stub says: (scope, kind).
+BARE = {("varneltime", "module"), ("VarnelTime", "class"), ("VarnelDuration", "class")}
 # Stub file name -> the module's scope.
 MODULES = {"varneltime.pyi": "varneltime", "varneltime-columns.pyi": "columns"}
 
@@ -143,8 +148,14 @@ def class_entries(cls, stub_name):
     return [(scope, "class", "class", signature, text)] + entries
 
 
+def runtime_text(scope, kind, text):
+    """The body of the docstring that the runtime holds: the stub's text, or "" where it stays bare."""
+    return "" if (scope, kind) in BARE else text
+
+
 def runtime_doc(scope, name, kind, signature, text):
     """The docstring as the runtime holds it, text signature first where there is one."""
+    text = runtime_text(scope, kind, text)
     if kind == "class":
         head = scope
     elif kind == "module":
