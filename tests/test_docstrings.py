@@ -81,35 +81,42 @@ def test_column_functions_bind_the_keywords_their_signature_names():
         assert len(fn(**{p: sample[p] for p in params})) == 0
 
 
+def installed(name):
+    return importlib.util.find_spec(name) is not None
+
+
+# An example that shows another library's objects runs where that library is installed.
+LIBRARIES = {"pandas": ("pd.", "to_pandas"), "polars": ("pl.", "to_polars"), "pyarrow": ("to_arrow",),
+             "numpy": ("to_numpy",)}
+
+
 def docstring_examples():
     """(where, docstring) for every docstring that holds an example, the accessors' included."""
-    pytest.importorskip("pandas")
-    pytest.importorskip("polars")
-    import varneltime._accessor
-    import varneltime.pandas
-    import varneltime.polars
-
     out = [(f"{scope}.{name}", text) for scope, name, _, _, text in ENTRIES]  # at run time too, as checked above
-    for module in (varneltime._accessor, varneltime.pandas, varneltime.polars):
+    import varneltime._accessor
+
+    modules = [varneltime._accessor]
+    modules += [importlib.import_module(f"varneltime.{lib}") for lib in ("pandas", "polars") if installed(lib)]
+    for module in modules:
         out.append((module.__name__, module.__doc__))
         for cls_name, cls in vars(module).items():
             if isinstance(cls, type) and cls.__module__ == module.__name__:
                 out += [(f"{module.__name__}.{cls_name}.{n}", f.__doc__) for n, f in vars(cls).items()
                         if not n.startswith("_") and callable(f)]
-    return [(where, text) for where, text in out if text and ">>> " in text]
+    missing = [marker for lib, markers in LIBRARIES.items() if not installed(lib) for marker in markers]
+    return [(where, text) for where, text in out
+            if text and ">>> " in text and not any(marker in text for marker in missing)]
 
 
 def test_every_docstring_example_prints_what_it_shows():
-    import pandas as pd
-    import polars as pl
-
+    names = {"varneltime": varneltime, "T": varneltime.varnel_time, "D": varneltime.varnel_duration, "C": C}
+    names.update({short: importlib.import_module(lib) for short, lib in (("pd", "pandas"), ("pl", "polars"))
+                  if installed(lib)})
     report = []
     runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS)
     examples = docstring_examples()
     for where, text in examples:
-        names = {"varneltime": varneltime, "T": varneltime.varnel_time, "D": varneltime.varnel_duration, "C": C,
-                 "pd": pd, "pl": pl}
-        test = doctest.DocTestParser().get_doctest(text, names, where, None, 0)
+        test = doctest.DocTestParser().get_doctest(text, dict(names), where, None, 0)
         runner.run(test, out=report.append)
     assert runner.failures == 0, "".join(report)
-    assert len(examples) > 140
+    assert len(examples) > 100

@@ -18,6 +18,12 @@ def page_id(path):
     return str(path.relative_to(ROOT))
 
 
+def skip_without_its_libraries(text):
+    # polars and Dask come with the test-frames extra, which a free-threaded build lacks.
+    for name in re.findall(r"^(?:>>> )?import (\w+)(?: as \w+)?$", text, re.M):
+        pytest.importorskip(name, reason=f"an example uses {name}, not installed")
+
+
 def readme_text():
     return README.read_text(encoding="utf-8")
 
@@ -33,6 +39,7 @@ def section(text, heading):
 def test_every_example_prints_what_the_page_shows(page):
     # One session for the whole page, in order, as a reader would type it. A
     # code fence ends an example's expected output, like a blank line.
+    skip_without_its_libraries(page.read_text(encoding="utf-8"))
     text = re.sub(r"^```.*$", "", page.read_text(encoding="utf-8"), flags=re.M)
     test = doctest.DocTestParser().get_doctest(text, {}, page.name, str(page), 0)
     assert test.examples  # the examples were found at all
@@ -44,6 +51,7 @@ def test_every_example_prints_what_the_page_shows(page):
 
 @pytest.mark.parametrize("page", [p for p in PAGES if "```python\n" in p.read_text(encoding="utf-8")], ids=page_id)
 def test_python_blocks_print_the_text_block_after_them(page, capsys):
+    skip_without_its_libraries(page.read_text(encoding="utf-8"))
     blocks = re.findall(r"```(python|text)\n(.*?)```", page.read_text(encoding="utf-8"), re.S)
     namespace = {"__name__": "__readme__"}
     for (kind, code), (next_kind, shown) in zip(blocks, blocks[1:] + [("", "")]):
