@@ -37,7 +37,7 @@ def test_signatures():
     assert str(inspect.signature(T.from_array)) == "(components, timezone)"
     assert T.to_iso.__text_signature__ == "($self)"
     assert T.to_timezone.__text_signature__ == "($self, timezone)"
-    assert T.parse_batch.__doc__ == "Batch parse ISO/naive datetime strings and return unix timestamps (ms)."
+    assert T.parse_batch.__doc__.startswith("Batch parse ISO/naive datetime strings and return unix timestamps (ms).\n\n")
     assert str(inspect.signature(varneltime.supported_units)) == "()"
     assert varneltime.supported_units.__module__ == "varneltime"
     assert varneltime.supported_units.__self__ is varneltime

@@ -22,6 +22,7 @@
 #include "python/column_type.h"
 #include "python/columns_helpers.h"
 #include "python/columns_input.h"
+#include "docstrings.h"
 
 namespace varnel::py {
 namespace {
@@ -633,41 +634,31 @@ PyObject* helper_namespace = nullptr;
 
 PyMethodDef functions[] = {
     {"parse", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_parse)), METH_VARARGS | METH_KEYWORDS,
-     "parse(texts, timezone, *, errors='raise', threads=None)\n--\n\n"
-     "ISO and naive date-time texts -> a time column, as VarnelTime.parse reads each text."},
+     doc::columns_parse},
     {"parse_format", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_parse_format)),
      METH_VARARGS | METH_KEYWORDS,
-     "parse_format(texts, pattern, timezone, *, errors='raise', threads=None)\n--\n\n"
-     "Texts laid out by a token pattern -> a time column, as VarnelTime.parse_format reads each text."},
+     doc::columns_parse_format},
     {"to_iso", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_to_iso)), METH_VARARGS | METH_KEYWORDS,
-     "to_iso(times, timezone, *, errors='raise', threads=None)\n--\n\n"
-     "Epoch milliseconds -> a text column of RFC 3339 texts in the zone."},
+     doc::columns_to_iso},
     {"format", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_format)), METH_VARARGS | METH_KEYWORDS,
-     "format(times, pattern, timezone, *, errors='raise', threads=None)\n--\n\n"
-     "Epoch milliseconds -> a text column, as VarnelTime.format renders each."},
+     doc::columns_format},
     {"format_locale", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_format_locale)),
      METH_VARARGS | METH_KEYWORDS,
-     "format_locale(times, pattern, timezone, locale, *, errors='raise', threads=None)\n--\n\n"
-     "Epoch milliseconds -> a text column, as VarnelTime.format_locale renders each."},
+     doc::columns_format_locale},
     {"get", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_get)), METH_VARARGS | METH_KEYWORDS,
-     "get(times, field, timezone, *, errors='raise', threads=None)\n--\n\n"
-     "A field of every time: the names of VarnelTime.get, and day_of_year, iso_week, iso_week_year, iso_weekday, "
-     "week, utc_offset, is_dst."},
+     doc::columns_get},
     {"add", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_add)), METH_VARARGS | METH_KEYWORDS,
-     "add(times, amount, unit, timezone, *, errors='raise', threads=None)\n--\n\n"
-     "VarnelTime.add of every time; amount is an int or an int column."},
+     doc::columns_add},
     {"subtract", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_subtract)),
      METH_VARARGS | METH_KEYWORDS,
-     "subtract(times, amount, unit, timezone, *, errors='raise', threads=None)\n--\n\n"
-     "VarnelTime.subtract of every time; amount is an int or an int column."},
+     doc::columns_subtract},
     {"start_of", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_start_of)),
      METH_VARARGS | METH_KEYWORDS,
-     "start_of(times, unit, timezone, *, errors='raise', threads=None)\n--\n\nVarnelTime.start_of of every time."},
+     doc::columns_start_of},
     {"end_of", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_end_of)), METH_VARARGS | METH_KEYWORDS,
-     "end_of(times, unit, timezone, *, errors='raise', threads=None)\n--\n\nVarnelTime.end_of of every time."},
+     doc::columns_end_of},
     {"diff", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_diff)), METH_VARARGS | METH_KEYWORDS,
-     "diff(times, others, unit, as_float, *, errors='raise', threads=None)\n--\n\n"
-     "VarnelTime.diff of every time against others (a column, or one epoch-ms int): a float column."},
+     doc::columns_diff},
     {"_rebuild", fn_rebuild, METH_VARARGS, "Rebuilds a pickled column."},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -675,9 +666,7 @@ PyMethodDef functions[] = {
 PyModuleDef columns_def = {
     PyModuleDef_HEAD_INIT,
     "varneltime.columns",
-    "Zone-exact calendar work on whole columns: Python lists, NumPy arrays, Arrow arrays and chunked arrays,\n"
-    "pandas and polars Series. Row i of every result is what the VarnelTime method of the same name gives\n"
-    "for row i; results are Column objects that NumPy, pyarrow, pandas and polars take without copying.",
+    doc::columns_module,
     0, functions, nullptr, nullptr, nullptr, nullptr,
 };
 
