@@ -1,5 +1,5 @@
-"""The README's Spark job, as printed there, in local mode on two cores (`local[2]`): its
-output is what the README shows, and its hourly table is the one-process pandas run's on
+"""The Spark recipe of the scaling-out guide, as printed there, in local mode on two cores
+(`local[2]`): its output is what the guide shows, and its hourly table is the one-process pandas run's on
 the same log. Skipped, with the reason, where Java or pyspark is absent
 (`pip install '.[spark]'`, and Debian's openjdk-17-jre-headless)."""
 import importlib.util
@@ -26,16 +26,16 @@ pytest.importorskip("pyspark", reason="needs pyspark: pip install '.[spark]'")
 pd = pytest.importorskip("pandas")
 
 
-def readme_recipe():
-    """The code of the README's Spark recipe and the output it shows."""
-    text = (ROOT / "README.md").read_text(encoding="utf-8")
-    start = text.index("\n### Spark, as a recipe\n")
+def guide_recipe():
+    """The code of the guide's Spark recipe and the output it shows."""
+    text = (ROOT / "docs" / "guides" / "scaling-out.md").read_text(encoding="utf-8")
+    start = text.index("\n## Spark, as a recipe\n")
     code, shown = re.search(r"```py\n(.*?)```\s*```text\n(.*?)```", text[start:], re.S).groups()
     return code, shown
 
 
-def test_readme_spark_job_gives_the_one_process_table(tmp_path):
-    code, shown = readme_recipe()
+def test_guide_spark_job_gives_the_one_process_table(tmp_path):
+    code, shown = guide_recipe()
     log, saved = tmp_path / "access_log.csv", tmp_path / "spark_table.parquet"
     assert code.count('"/tmp/access_log.csv"') == 2 and code.count("\nspark.stop()") == 1
     # The recipe as printed, with its log in this test's folder and its table kept.
