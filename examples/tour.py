@@ -3,8 +3,9 @@
 Run: python3 examples/tour.py
 
 The tour prints a transcript of an interactive session: each ">>>" line is
-run, followed by what the Python prompt shows for it. README.md shows the same
-transcript, and the test suite checks that the two agree line for line.
+run, followed by what the Python prompt shows for it. The tour page of the
+documentation (docs/tour.md) shows the same transcript, and the test suite
+checks that the two agree line for line.
 """
 
 TOUR = [

@@ -11,13 +11,19 @@ import os
 import signal
 import subprocess
 import sys
+from types import SimpleNamespace
 
 import numpy as np
 import pandas as pd
-import polars as pl
 import pyarrow as pa
 import pytest
 
+try:
+    import polars as pl
+except ImportError:  # it has no free-threaded wheels: its cases skip, saying so
+    pl = SimpleNamespace(Series=lambda items: pytest.skip("polars is not installed (test-frames extra)"))
+
+import varneltime
 from conftest import T
 
 

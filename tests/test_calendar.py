@@ -206,7 +206,7 @@ def test_argument_errors():
 
 def test_docstring():
     assert T.calendar.__text_signature__ == "($self, reference, locale)"
-    assert T.calendar.__doc__ == (
+    assert T.calendar.__doc__.startswith(
         "Calendar-style formatting with locale packs.\n\n"
         "Buckets:\n- same day: Today at HH:mm\n- +/-1 day: Tomorrow/Yesterday at HH:mm\n"
-        "- +/-6 days: Weekday at HH:mm\n- otherwise: YYYY-MM-DD HH:mm")
+        "- +/-6 days: Weekday at HH:mm\n- otherwise: YYYY-MM-DD HH:mm\n\n")

@@ -3,6 +3,7 @@ VarnelTime method of the same name gives for row i (with times read as from_unix
 row raises the scalar message plus " (row N)" or becomes null, and the answer is the same for
 every input container and every thread count."""
 import inspect
+import datetime
 import random
 
 import pytest
@@ -355,6 +356,69 @@ def test_parse_format_equals_scalar(zone, pattern, sample):
     texts = [sample, None, "bad", sample + " extra", "2011-12-30 12:00"] + TEXTS[:40]
     expected = [None if s is None else outcome(lambda s=s: T.parse_format(s, pattern, zone).unix_ms()) for s in texts]
     check_against_scalar(lambda **kw: C.parse_format(texts, pattern, zone, **kw), texts, expected, pattern)
+
+
+@pytest.mark.parametrize("pattern, zone", [("DD/MMM/YYYY:HH:mm:ss ZZ", "UTC"), ("DD/MM/YYYY HH:mm", "America/New_York"),
+                                           ("ddd, DD MMM YYYY HH:mm:ss Z", "Europe/Paris"),
+                                           ("MMMM DD YYYY hh:mm:ss.SSS a", "Australia/Lord_Howe")])
+def test_parse_format_of_long_columns_equals_scalar(pattern, zone):
+    # Long columns of one pattern are read by its fixed-width layouts: times around every clock
+    # change, offsets of both forms, names of every length, damaged and shortened texts and nulls
+    # among them, in every text layout (and without nulls).
+    pa = pytest.importorskip("pyarrow")
+    rng = random.Random(12)
+    instants = [c + k * 600000 for c in clock_changes(zone) for k in range(-12, 12)]
+    instants += [rng.randint(-2524521600000, 4417977600000) for _ in range(6000)]
+    rng.shuffle(instants)
+    texts = [T.from_unix_ms(ms, rng.choice(ZONES)).format(pattern.replace("ZZ", rng.choice(["Z", "ZZ"])))
+             for ms in instants]
+    for k in range(0, len(texts), 97):
+        t = texts[k]
+        at = rng.randrange(len(t))
+        texts[k] = t[:at] + rng.choice("x9-: ") + t[at + 1:] if k % 2 else t[:-1]
+    for k in range(5, len(texts), 89):
+        texts[k] = None
+    expected = [("ok", None) if s is None else outcome(lambda s=s: T.parse_format(s, pattern, zone).unix_ms())
+                for s in texts]
+    want = [None if e[0] == "error" else e[1] for e in expected]
+    first = next(k for k, e in enumerate(expected) if e[0] == "error")
+    if pattern.startswith("DD/MMM"):
+        # The standard library reads the web-server form too.
+        for s, w in zip(texts, want):
+            if s is None:
+                continue
+            try:
+                d = datetime.datetime.strptime(s, "%d/%b/%Y:%H:%M:%S %z")
+            except ValueError:
+                continue
+            assert w == round(d.timestamp() * 1000), s
+    plain_texts = [t for t in texts if t is not None]
+    plain_want = [w for t, w in zip(texts, want) if t is not None]
+    assert [plain(v) for v in C.parse_format(pa.array(plain_texts), pattern, zone, errors="null").to_list()] == plain_want
+    for col in [texts, pa.array(texts, pa.string()), pa.array(texts, pa.large_string()),
+                pa.array(texts, pa.string_view())]:
+        for threads in [1, 2]:
+            got = C.parse_format(col, pattern, zone, errors="null", threads=threads).to_list()
+            assert [plain(v) for v in got] == want, (type(col), threads)
+            with pytest.raises(ValueError) as info:
+                C.parse_format(col, pattern, zone, threads=threads)
+            assert str(info.value) == f"{expected[first][1]} (row {first})"
+
+
+def test_large_results_in_memory_of_freed_ones():
+    # Results of 4 MiB and more are mapped apart and, once freed, kept for the next call to write
+    # again: every row is written anew (checked against pieces too small to be kept).
+    times = list(range(-2_000_000_000_000, 2_000_000_000_000, 4_000_000_001))[:700_000]
+    for pattern in ["YYYY-MM-DD HH:mm", "DD/MM/YY"]:
+        col = C.format(times, pattern, "Europe/Paris")
+        pieces = [C.format(times[k:k + 50_000], pattern, "Europe/Paris").to_list() for k in range(0, len(times), 50_000)]
+        assert col.to_list() == [v for p in pieces for v in p]
+        del col
+    for amount in [1, -3]:
+        col = C.add(times, amount, "day", "Europe/Paris")
+        assert [plain(v) for v in col.to_list()[::997]] == [
+            plain(T.from_unix_ms(ms, "Europe/Paris").add(amount, "day")) for ms in times[::997]]
+        del col
 
 
 @settings(max_examples=60, deadline=None, suppress_health_check=[HealthCheck.too_slow])

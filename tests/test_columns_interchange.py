@@ -372,3 +372,49 @@ def test_the_module_is_importable_both_ways():
     from varneltime import columns
     assert mod is columns and "columns" in varneltime.__all__
     assert sys.modules["varneltime.columns"] is columns
+
+
+# ---------------------------------------------------------------- the input's own zone
+
+OWN_MS = [1710127800000, None, 1730611800000]  # 2024-03-11 03:30Z, null, 2024-11-03 05:30Z
+
+
+def zoned_inputs(zone):
+    """The same instants in every container that carries a zone."""
+    stamps = pd.to_datetime([v for v in OWN_MS], unit="ms", utc=True).tz_convert(zone)
+    arrow = pa.array(OWN_MS, pa.timestamp("ms", tz=zone))
+    return {
+        "column": C.start_of(OWN_MS, "second", zone),
+        "arrow": arrow,
+        "arrow chunked": pa.chunked_array([arrow[:1], arrow[1:]]),
+        "arrow microseconds": pa.array([None if v is None else v * 1000 for v in OWN_MS], pa.timestamp("us", tz=zone)),
+        "pandas": pd.Series(stamps),
+        "pandas index": pd.DatetimeIndex(stamps),
+        "polars": pl.Series(OWN_MS).cast(pl.Datetime("ms", zone)),
+    }
+
+
+@pytest.mark.parametrize("name", sorted(zoned_inputs("UTC")))
+@pytest.mark.parametrize("zone", ["America/New_York", "Asia/Kolkata"])
+def test_timezone_none_reads_the_inputs_own_zone(name, zone):
+    times = zoned_inputs(zone)[name]
+    assert C.get(times, "hour", None).to_list() == C.get(OWN_MS, "hour", zone).to_list()
+    assert C.format(times, "YYYY-MM-DD HH:mm Z", None).to_list() == C.format(OWN_MS, "YYYY-MM-DD HH:mm Z", zone).to_list()
+    start = C.start_of(times, "day", None)
+    assert start.timezone == zone
+    assert C.to_iso(start, None).to_list() == C.to_iso(C.start_of(OWN_MS, "day", zone), None).to_list()
+    # A zone given by the caller wins.
+    assert C.get(times, "hour", "UTC").to_list() == C.get(OWN_MS, "hour", "UTC").to_list()
+
+
+@pytest.mark.parametrize("times", [OWN_MS, np.array([0, 1], dtype="datetime64[ms]"), pa.array([0], pa.timestamp("ms")),
+                                   pa.array([0], pa.int64())], ids=["list", "numpy", "arrow naive", "arrow int64"])
+def test_timezone_none_is_utc_for_inputs_without_a_zone(times):
+    assert C.start_of(times, "day", None).timezone == "UTC"
+
+
+def test_a_zone_outside_the_tz_database_asks_for_timezone():
+    times = pa.array([0], pa.timestamp("ms", tz="+01:00"))
+    with pytest.raises(ValueError, match=r"Invalid timezone: \+01:00 .*pass timezone="):
+        C.get(times, "hour", None)
+    assert C.get(times, "hour", "Europe/Paris").to_list() == [1]

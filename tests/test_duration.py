@@ -294,7 +294,6 @@ def test_method_table_order_and_docstrings():
     own = [name for name in vars(D) if not name.startswith("__")]
     assert own == [name for name, _ in DURATION_METHODS]
     for name, params in DURATION_METHODS:
-        assert getattr(D, name).__doc__ is None or getattr(D, name).__doc__ == ""
         assert getattr(D, name).__text_signature__ == params
     assert D.__doc__ is None or D.__doc__ == ""
     assert str(inspect.signature(D)) == "(value, unit)"

@@ -325,11 +325,10 @@ def test_supported_timezones_are_the_sorted_tzdata_names():
     assert len(varneltime.supported_timezones()) == len(ZONES)
 
 
-def test_readme_names_the_tzdata_release():
-    readme = (pathlib.Path(__file__).resolve().parent.parent / "README.md").read_text(encoding="utf-8")
-    zones = readme[readme.index("\n## Time zones\n"):]
+def test_zones_guide_names_the_tzdata_release():
+    guide = pathlib.Path(__file__).resolve().parent.parent / "docs" / "guides" / "zones.md"
     release = importlib.metadata.version("tzdata")
-    assert f"`tzdata` {release}" in zones[:zones.index("\n## ", 1)]
+    assert f"`tzdata` {release}" in guide.read_text(encoding="utf-8")
 
 
 # ------------------------------------------------------------------- format()

@@ -260,9 +260,9 @@ def test_rejected_locales_quote_the_trimmed_text(locale, shown):
 
 def test_docstrings():
     assert T.format_locale.__text_signature__ == "($self, pattern, locale)"
-    assert T.format_locale.__doc__ == "Locale-aware format helper for month/day names and meridiem output."
+    assert T.format_locale.__doc__.startswith("Locale-aware format helper for month/day names and meridiem output.\n\n")
     assert str(inspect.signature(T.format_batch)) == "(unix_millis, pattern, timezone, locale)"
-    assert T.format_batch.__doc__ == "Batch format unix timestamps with locale support."
+    assert T.format_batch.__doc__.startswith("Batch format unix timestamps with locale support.\n\n")
     assert varneltime.supported_locales.__text_signature__ == "()"
     assert varneltime.supported_locales.__module__ == "varneltime"
     assert varneltime.supported_locales.__self__ is varneltime

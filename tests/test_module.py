@@ -2,6 +2,7 @@
 import inspect
 import subprocess
 import sys
+import sysconfig
 
 import pytest
 
@@ -35,7 +36,7 @@ def test_signatures():
     assert str(inspect.signature(T.from_array)) == "(components, timezone)"
     assert T.to_iso.__text_signature__ == "($self)"
     assert T.to_timezone.__text_signature__ == "($self, timezone)"
-    assert T.parse_batch.__doc__ == "Batch parse ISO/naive datetime strings and return unix timestamps (ms)."
+    assert T.parse_batch.__doc__.startswith("Batch parse ISO/naive datetime strings and return unix timestamps (ms).\n\n")
     assert str(inspect.signature(varneltime.supported_units)) == "()"
     assert varneltime.supported_units.__module__ == "varneltime"
     assert varneltime.supported_units.__self__ is varneltime
@@ -169,7 +170,9 @@ def test_identity_semantics():
 
 
 def test_values_are_small():
-    assert sys.getsizeof(T.from_unix_ms(0, "Europe/Paris")) <= 32
+    # The interpreter's object header (16 bytes with the interpreter lock, 32 on free-threaded
+    # builds) and 16 bytes of our own: 32 and 48 in all.
+    assert sys.getsizeof(T.from_unix_ms(0, "Europe/Paris")) <= object.__basicsize__ + 16
 
 
 def test_second_initialization_raises_import_error():
@@ -214,6 +217,8 @@ def test_method_tables_in_order(cls, names):
 
 # Regression cases found by review under the sanitizer build: an item's __index__ that
 # changes the list being converted must not leave the conversion reading freed items.
+# With the interpreter lock the call reads the list as it is at each item; without it
+# the call reads a snapshot of the list taken as it starts (docs/decisions/free-threading.md).
 def test_int_list_changed_by_an_item_while_converting():
     class Grow:
         def __index__(self):
@@ -226,11 +231,17 @@ def test_int_list_changed_by_an_item_while_converting():
             del items[1:]
             return 0
 
+    free_threaded = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
     items = [Grow(), 5, 6]
-    with pytest.raises(ValueError, match="^Invalid components: expected 1..=7 items, got 10000"):
-        T.from_array(items, None)
+    if free_threaded:
+        assert T.from_array(items, None).to_array() == [2024, 5, 6, 0, 0, 0, 0]
+    else:
+        with pytest.raises(ValueError, match="^Invalid components: expected 1..=7 items, got 10000"):
+            T.from_array(items, None)
+    assert len(items) == 10_000
     items = [Shrink(), 10**6 + 12345, 7]
-    assert T.format_batch(items, "YYYY", None, None) == ["1970"]
+    assert T.format_batch(items, "YYYY", None, None) == ["1970"] * (3 if free_threaded else 1)
+    assert len(items) == 1
 
 
 # The class dict holds static methods as plain functions (no staticmethod

@@ -11,11 +11,13 @@ build the cap cannot work and these tests are skipped.
 import os
 import subprocess
 import sys
+import sysconfig
 import textwrap
 
 import pytest
 
 SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
+FREE_THREADED = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
 pytestmark = pytest.mark.skipif(SANITIZED, reason="RLIMIT_AS cannot apply under AddressSanitizer")
 
 PRELUDE = """
@@ -35,7 +37,11 @@ def cap_address_space(headroom):
 
 def run_child(body):
     code = PRELUDE + textwrap.dedent(body)
-    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300)
+    # A free-threaded interpreter allocates its objects with mimalloc, which reserves 1 GiB
+    # of address space up front, and inside that reservation the cap never bites: reserve
+    # only what is used. (Builds with the lock do not read the variable.)
+    env = dict(os.environ, MIMALLOC_ARENA_RESERVE="0")
+    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300, env=env)
     assert "terminate called" not in r.stderr, r.stderr
     assert r.returncode == 0, (r.returncode, r.stderr[-2000:])
     return r.stdout.strip()
@@ -87,8 +93,11 @@ def test_memory_error_under_a_capped_address_space(make, call):
 # The list functions read their sequences a block at a time: beside the result they need
 # a constant amount of memory, whatever the length. from_array has no list to return, so it
 # reads 48 MiB of item references (6 million items, every one converted) within 16 MiB more.
+# On a free-threaded build a list is read through a snapshot of its items (a tuple: one
+# more reference per item), so the list case has that much more room there.
 @pytest.mark.parametrize("make", ["[1] * (size // 8)", "tuple(range(size // 8))", "Seq(size // 8)"])
 def test_from_array_reads_any_number_of_components_in_constant_memory(make):
+    headroom = (16 << 20) + (48 << 20 if FREE_THREADED and make.startswith("[") else 0)
     out = run_child(f"""
         class Seq:
             def __init__(self, n):
@@ -100,7 +109,7 @@ def test_from_array_reads_any_number_of_components_in_constant_memory(make):
                     raise IndexError
                 return 1
         arg = (lambda size: {make})(48 << 20)
-        cap_address_space(16 << 20)
+        cap_address_space({headroom})
         try:
             T.from_array(arg, None)
         except ValueError as e:

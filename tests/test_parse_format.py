@@ -291,11 +291,10 @@ def test_argument_errors():
 
 
 def test_docstrings():
-    assert T.parse_format.__doc__ is None or T.parse_format.__doc__ == ""
     assert T.parse_format.__text_signature__ == "(input, pattern, timezone)"
     assert T.parse_format_batch.__text_signature__ == "(inputs, pattern, timezone)"
-    assert T.parse_format_batch.__doc__ == (
-        "Batch parse datetime strings with a token-style pattern and return unix timestamps (ms).")
+    assert T.parse_format_batch.__doc__.startswith(
+        "Batch parse datetime strings with a token-style pattern and return unix timestamps (ms).\n\n")
 
 
 @settings(max_examples=500, deadline=None)

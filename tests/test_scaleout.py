@@ -425,10 +425,10 @@ def test_values_stay_behind_with_a_clear_error():
     assert back.is_same(t) and back.to_iso() == t.to_iso()
 
 
-def test_dask_refuses_a_function_holding_the_class_as_the_readme_says():
+def test_dask_refuses_a_function_holding_the_class_as_the_guide_says():
     pytest.importorskip("dask.dataframe")
-    text = (ROOT / "README.md").read_text(encoding="utf-8")
-    travel = text[text.index("\n### Values that travel\n"):]
+    text = (ROOT / "docs" / "guides" / "scaling-out.md").read_text(encoding="utf-8")
+    travel = text[text.index("\n## Values that travel\n"):]
     quoted = " ".join(re.search(r'\("(TokenizationError:\s.*?)"\)', travel, re.S)[1].split())
     # Defined in the script Dask runs (here `python -c`), so sent by value.
     code = ("import dask.dataframe as dd, pandas as pd, varneltime\n"

@@ -7,6 +7,7 @@ and are skipped, with the reason, everywhere else."""
 import copy
 import os
 import random
+import signal
 import subprocess
 import sys
 import sysconfig
@@ -18,6 +19,7 @@ import pytest
 
 import varneltime
 from conftest import T
+from varneltime import columns as C
 
 FREE_THREADED = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
 free_threaded = pytest.mark.skipif(
@@ -172,3 +174,136 @@ def test_import_leaves_the_gil_off():
     out = subprocess.run([sys.executable, "-W", "error::RuntimeWarning", "-c", code],
                          capture_output=True, text=True, check=True, env=env)
     assert out.stdout == "False\n", out.stderr
+
+
+def fresh(items):
+    """New objects equal to `items`, so that a list that lets them go frees them."""
+    return [(x + "#")[:-1] if type(x) is str else x + 1 - 1 for x in items]
+
+
+def test_column_and_scalar_calls_on_eight_threads_while_a_list_is_rewritten():
+    # Eight threads run the scalar calls above, column calls on long inputs (each call past the
+    # size at which the lock is let go and workers share the rows) and batch calls reading two
+    # lists that a ninth thread keeps replacing, whole, by fresh copies of one of three
+    # versions. A replacement is one step of the list's own, so each read sees one version
+    # whole: every batch result is one version's result, never a mix or a freed item.
+    np = pytest.importorskip("numpy")
+    pa = pytest.importorskip("pyarrow")
+    rng = random.Random(29)
+    n = 40_000  # two workers' worth of rows
+    ms = np.array([rng.randrange(-2208988800000, 4102444800000) for _ in range(n)], dtype=np.int64)
+    ms[::97] = -8334601228800000  # the first instant of the range
+    times = C.add(pa.array(ms), 0, "day", "America/New_York")
+    texts = C.format(ms, "YYYY-MM-DD HH:mm:ss.SSS", "UTC")
+    columns = [
+        lambda: C.format(ms, "YYYY-MM-DD HH:mm:ss.SSS Z", "America/New_York", threads=2),
+        lambda: C.format_locale(times, "dddd D MMMM YYYY", "Europe/Paris", "fr", threads=2),
+        lambda: C.get(ms, "iso_week", "Pacific/Apia", threads=2),
+        lambda: C.add(times, 1, "month", "America/New_York", threads=2),
+        lambda: C.start_of(times, "day", "Asia/Kolkata", threads=2),
+        lambda: C.diff(times, times[0], "hour", True, threads=2),
+        lambda: C.parse_format(texts, "YYYY-MM-DD HH:mm:ss.SSS", "Europe/Dublin", threads=2),
+        lambda: C.to_iso(times[:100], "Australia/Lord_Howe"),
+        lambda: C.parse(["2024-02-30", "2024-01-15"], None),  # an error
+    ]
+
+    def column_key(fn):
+        try:
+            return ("column", fn().to_arrow())
+        except ValueError as e:
+            return ("error", str(e))
+
+    versions = [[f"2024-{m:02}-{d:02}T{h:02}:30:00Z" for d in range(1, 29) for h in range(24)] * 30
+                for m in (3, 10, 11)]
+    versions[2] = versions[2][:15_000]  # a shorter version too
+    numbers = [[T.parse(x, None).unix_ms() for x in v[:2000]] for v in versions]
+    read_texts, read_numbers = list(versions[0]), list(numbers[0])
+    lists = [
+        (lambda: tuple(T.parse_batch(read_texts, "Europe/Paris")), [tuple(T.parse_batch(v, "Europe/Paris")) for v in versions]),
+        (lambda: C.parse(read_texts, "Europe/Paris", threads=2).to_arrow(), [C.parse(v, "Europe/Paris").to_arrow() for v in versions]),
+        (lambda: tuple(T.format_batch(read_numbers, "YYYY-MM-DD HH:mm", "Asia/Tokyo", "de")),
+         [tuple(T.format_batch(v, "YYYY-MM-DD HH:mm", "Asia/Tokyo", "de")) for v in numbers]),
+        (lambda: C.format(read_numbers, "x", "UTC").to_arrow(), [C.format(v, "x", "UTC").to_arrow() for v in numbers]),
+    ]
+
+    scalars = calls()
+    work = [(fn, key, key(fn)) for fn in scalars] + [(fn, column_key, column_key(fn)) for fn in columns]
+    deadline = time.monotonic() + 2.0
+    failures, counts = [], []
+    start = threading.Barrier(9)
+
+    def worker(k):
+        start.wait()
+        if k == 8:  # the writer
+            r = random.Random(k)
+            while time.monotonic() < deadline:
+                v = r.randrange(3)
+                read_texts[:] = fresh(versions[v])
+                read_numbers[:] = fresh(numbers[v])
+            return
+        r = random.Random(k)
+        order = list(range(len(work) + len(lists)))
+        done = 0
+        while time.monotonic() < deadline:
+            r.shuffle(order)
+            for i in order:
+                if i < len(work):
+                    fn, key_of, expected = work[i]
+                    got = key_of(fn)
+                    if got != expected:
+                        failures.append((i, str(got)[:200]))
+                else:
+                    fn, results = lists[i - len(work)]
+                    got = fn()
+                    if not any(got == result for result in results):
+                        failures.append(("list", i - len(work), str(got)[:200]))
+                done += 1
+        counts.append(done)
+
+    run_threads(9, worker)
+    assert not failures, failures[:3]
+    assert len(counts) == 8 and min(counts) >= len(work)
+
+
+@free_threaded
+@pytest.mark.skipif(sys.platform == "win32", reason="signals sent with os.kill")
+@pytest.mark.parametrize("change", ["clear", "replace"])
+def test_a_signal_handler_changes_a_list_after_its_snapshot(change):
+    # Without the interpreter lock a batch call reads a list through a snapshot taken as it
+    # starts: a handler that changes the list mid-call changes nothing the call sees. (With
+    # the lock the call reads the list as it is then: test_batch_lists.py checks that.)
+    long_iso = "2024-01-15T10:30:00." + "1" * 20_000 + "Z"  # each row reads 20,000 digits
+    texts = [long_iso if k % 2 else f"2024-01-{k % 28 + 1:02}" for k in range(100_000)]
+    texts = fresh(texts)
+    expected = [T.parse(t, None).unix_ms() for t in [long_iso] + [f"2024-01-{d:02}" for d in range(1, 29)]]
+    expected = [expected[0] if k % 2 else expected[k % 28 + 1] for k in range(len(texts))]
+    seen = {}
+
+    def handler(signum, frame):
+        seen["during the call"] = not returned
+        if change == "clear":
+            texts.clear()
+        else:
+            texts[:] = [f"bad {k}" for k in range(len(texts))]
+
+    def profile(frame, event, arg):  # when parse_batch has returned
+        nonlocal returned
+        if event == "c_return" and getattr(arg, "__name__", "") == "parse_batch":
+            returned = True
+
+    returned = False
+    old = signal.signal(signal.SIGUSR1, handler)
+    sender = subprocess.Popen([sys.executable, "-c", f"import os, time; time.sleep(0.3); os.kill({os.getpid()}, {int(signal.SIGUSR1)})"])
+    try:
+        sys.setprofile(profile)
+        try:
+            got = T.parse_batch(texts, None)
+        finally:
+            sys.setprofile(None)
+        sender.wait()
+    finally:
+        signal.signal(signal.SIGUSR1, old)
+    if not seen.get("during the call"):
+        pytest.skip("the signal came after the call had returned (a busy machine)")
+    assert got == expected
+    assert len(texts) == (0 if change == "clear" else len(expected))

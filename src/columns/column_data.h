@@ -26,15 +26,15 @@
 
 namespace varnel::col {
 
-// Memory for `bytes` (at least one byte), released with std::free; nullptr
-// when it cannot be had. Large blocks are aligned to 2 MiB and, on Linux,
-// asked for in huge pages: a column of ten million rows then takes a few
-// hundred page faults instead of tens of thousands, which several threads
-// writing at once would otherwise queue on.
+// Memory for `bytes` (at least one byte), given back with release_block and
+// the same size; nullptr when it cannot be had. On Linux, blocks of 4 MiB and
+// more are mapped apart and kept a few seconds when released, for the next
+// call to write again (docs/decisions/column-buffers.md).
 void* allocate_block(size_t bytes);
+void release_block(void* p, size_t bytes);
 
-// A block of memory from allocate_block, freed with std::free. Allocation failure leaves it
-// empty; the caller turns that into a MemoryError.
+// A block of memory from allocate_block, given back when the buffer goes. Allocation failure
+// leaves it empty; the caller turns that into a MemoryError.
 class Buffer {
  public:
   Buffer() = default;
@@ -43,24 +43,24 @@ class Buffer {
   Buffer(Buffer&& o) noexcept : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)) {}
   Buffer& operator=(Buffer&& o) noexcept {
     if (this != &o) {
-      std::free(data_);
+      release_block(data_, size_);
       data_ = std::exchange(o.data_, nullptr);
       size_ = std::exchange(o.size_, 0);
     }
     return *this;
   }
-  ~Buffer() { std::free(data_); }
+  ~Buffer() { release_block(data_, size_); }
 
   // Returns false when the memory cannot be had. A zero size still gives a
   // valid pointer, as Arrow readers expect a buffer where one is declared.
   bool allocate(size_t bytes) {
-    std::free(data_);
+    reset();
     data_ = allocate_block(bytes);
     size_ = data_ != nullptr ? bytes : 0;
     return data_ != nullptr;
   }
   void reset() {
-    std::free(data_);
+    release_block(data_, size_);
     data_ = nullptr;
     size_ = 0;
   }

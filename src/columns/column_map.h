@@ -234,32 +234,50 @@ ColumnOutcome map_times_with(const Job& job, const IntInput& times, const IntInp
   });
 }
 
+namespace detail {
+
+// The rows [begin, end) of `texts` a piece at a time, each piece within one
+// chunk: piece(chunk, layout, row, i, stop) with the chunk's layout as a
+// std::integral_constant (chosen once per piece), which advances `row` (and
+// `i`, the row within the chunk) to `stop`, or returns false to stop.
+template <class Piece>
+bool each_text_piece(const TextInput& texts, size_t begin, size_t end, const Piece& piece) {
+  for (size_t row = begin; row < end;) {
+    size_t k, i;
+    const size_t stop = piece_end(texts, row, end, &k, &i);
+    const TextChunk& c = texts.chunks[k];
+    if (!c.with_layout([&](auto layout) { return piece(c, layout, row, i, stop); })) return false;
+  }
+  return true;
+}
+
+// The chunk may have null rows.
+inline bool may_have_nulls(const TextChunk& c) {
+  return c.validity != nullptr || (c.offsets == nullptr && c.data == nullptr);
+}
+
+}  // namespace detail
+
 // Rows of `texts` through (std::string_view text) -> Result<R>.
 template <class T, class MakeRow>
 ColumnOutcome map_texts(const Job& job, const TextInput& texts, ColumnKind kind, tz::ZoneId zone, T null_value,
                         const MakeRow& make_row) {
   return map_units(job, texts.length(), kind, zone, null_value, make_row,
                    [&](auto& row_fn, detail::Slots<T>& out, UnitOutcome& o, size_t begin, size_t end) {
-    for (size_t row = begin; row < end;) {
-      size_t k, i;
-      const size_t stop = detail::piece_end(texts, row, end, &k, &i);
-      const TextChunk& c = texts.chunks[k];
-      // The layout is chosen once per piece, and nulls are looked for only where there can be some.
-      const bool go_on = c.with_layout([&](auto layout) {
-        constexpr TextLayout L = decltype(layout)::value;
-        const bool any_nulls = c.validity != nullptr || (c.offsets == nullptr && c.data == nullptr);
-        for (; row < stop; ++row, ++i) {
-          if (any_nulls && !c.valid(i)) {
-            out.put_null(row);
-            continue;
-          }
-          if (detail::settle(job, out, o, row, row_fn(c.template at<L>(i)))) return false;
+    return detail::each_text_piece(texts, begin, end, [&](const TextChunk& c, auto layout, size_t& row, size_t& i,
+                                                          size_t stop) {
+      constexpr TextLayout L = decltype(layout)::value;
+      // Nulls are looked for only where there can be some.
+      const bool any_nulls = detail::may_have_nulls(c);
+      for (; row < stop; ++row, ++i) {
+        if (any_nulls && !c.valid(i)) {
+          out.put_null(row);
+          continue;
         }
-        return true;
-      });
-      if (!go_on) return false;
-    }
-    return true;
+        if (detail::settle(job, out, o, row, row_fn(c.template at<L>(i)))) return false;
+      }
+      return true;
+    });
   });
 }
 

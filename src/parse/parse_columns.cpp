@@ -4,6 +4,7 @@
 
 #include "parse/fixed_shapes.h"
 #include "parse/parse_input.h"
+#include "parse/pattern_shapes.h"
 #include "parse/pattern_parse.h"
 
 namespace varnel::col {
@@ -201,10 +202,137 @@ ColumnOutcome parse_column(const Job& job, const TextInput& texts, tz::ZoneId zo
 #endif
 }
 
+namespace {
+
+// The rows of a piece of text read by the pattern's layouts where one fits
+// (nearly every row of a column of one pattern); the others through the
+// general parser. A wall-clock time takes the zone's offset from `wall`
+// where the time exists once, and is resolved otherwise. `text(i)` is row
+// i's text, which is asked for only where `valid(i)` (kNulls: the piece may
+// have null rows).
+struct PortableLayouts {
+  [[gnu::always_inline]] static Shape read(const parse_detail::PatternLayout& l, const char* p, int64_t& v) {
+    return parse_detail::read_layout(l, p, v);
+  }
+};
+#if defined(VARNEL_X86_VECTORS)
+struct ShuffledLayouts {
+  VARNEL_SHUFFLES static Shape read(const parse_detail::PatternLayout& l, const char* p, int64_t& v) {
+    return l.vectors ? parse_detail::read_layout_shuffled(l, p, v) : parse_detail::read_layout(l, p, v);
+  }
+};
+#endif
+
+template <class Reader, bool kNulls, class Text, class Valid, class General, class Settle>
+inline bool pattern_rows(const parse_detail::PatternShapes& shapes, const Text& text, const Valid& valid,
+                         size_t& row_ref, size_t& i_ref, size_t stop, detail::Slots<int64_t>& out,
+                         const tz::WallIndex& wall, tz::ZoneId zone, const General& general, const Settle& settle) {
+  size_t row = row_ref, i = i_ref;
+  // The layout of the piece's first text (when its length has one), copied
+  // here: a column nearly always has one length throughout, and a copy on
+  // this frame stays put while the results are stored (a store could
+  // otherwise be to the layout's bytes, and every row would load them again).
+  parse_detail::PatternLayout hot;
+  size_t hot_n = SIZE_MAX;
+  bool first = true;
+  for (; row < stop; ++row, ++i) {
+    if (kNulls && !valid(i)) {
+      out.put_null(row);
+      continue;
+    }
+    const std::string_view t = text(i);
+    const char* p = t.data();
+    const size_t n = t.size();
+    __builtin_prefetch(p + 2048);  // a few rows ahead: the reader does not wait on memory
+    int64_t v = 0;
+    Shape s = Shape::kOther;
+    if (n == hot_n) [[likely]] {
+      s = Reader::read(hot, p, v);
+    } else {
+      size_t count;
+      const parse_detail::PatternLayout* l = shapes.first(n, &count);
+      if (first && count == 1) hot = *l, hot_n = n;
+      for (; count > 0 && s == Shape::kOther; --count, ++l) s = Reader::read(*l, p, v);
+    }
+    first = false;
+    if (s == Shape::kInstant) [[likely]] {
+      out.values[row] = v;
+      continue;
+    }
+    if (s == Shape::kWall) {
+      // A four-digit year is far inside the supported range, whatever the offset.
+      int32_t total;
+      if (wall.unique_total(floor_div_ms<kMsPerSecond>(v), &total)) [[likely]] {
+        out.values[row] = v - int64_t{total} * kMsPerSecond;
+        continue;
+      }
+      if (!settle(row, instant_at_wall(zone, WallMs{v}))) return false;
+      continue;
+    }
+    if (!general(row, t)) return false;
+  }
+  row_ref = row, i_ref = i;
+  return true;
+}
+
+#if defined(VARNEL_X86_VECTORS)
+template <bool kNulls, class Text, class Valid, class General, class Settle>
+VARNEL_SHUFFLES [[gnu::flatten]] bool pattern_rows_shuffled(const parse_detail::PatternShapes& shapes, const Text& text,
+                                                           const Valid& valid, size_t& row, size_t& i, size_t stop,
+                                                           detail::Slots<int64_t>& out, const tz::WallIndex& wall,
+                                                           tz::ZoneId zone, const General& general,
+                                                           const Settle& settle) {
+  return pattern_rows<ShuffledLayouts, kNulls>(shapes, text, valid, row, i, stop, out, wall, zone, general, settle);
+}
+#endif
+
+template <bool kNulls, class Text, class Valid, class General, class Settle>
+bool pattern_piece(const parse_detail::PatternShapes& shapes, const Text& text, const Valid& valid, size_t& row,
+                   size_t& i, size_t stop, detail::Slots<int64_t>& out, const tz::WallIndex& wall, tz::ZoneId zone,
+                   const General& general, const Settle& settle) {
+#if defined(VARNEL_X86_VECTORS)
+  if (has_shuffles())
+    return pattern_rows_shuffled<kNulls>(shapes, text, valid, row, i, stop, out, wall, zone, general, settle);
+#endif
+  return pattern_rows<PortableLayouts, kNulls>(shapes, text, valid, row, i, stop, out, wall, zone, general, settle);
+}
+
+}  // namespace
+
 ColumnOutcome parse_format_column(const Job& job, const TextInput& texts, std::string_view pattern, tz::ZoneId zone) {
   const PatternParser parse(pattern, zone);  // the pattern is checked with fmt::pattern_fault first
-  return map_texts(job, texts, ColumnKind::Time, zone, INT64_MIN,
-                   [&] { return [&](std::string_view text) { return parse(text); }; });
+  const parse_detail::PatternShapes& shapes = parse.shapes();
+  if (shapes.empty())
+    return map_texts(job, texts, ColumnKind::Time, zone, INT64_MIN,
+                     [&] { return [&](std::string_view text) { return parse(text); }; });
+  // Worth its making for a long column of wall-clock times only; unbuilt (or
+  // short of memory), it sends every wall-clock time to the resolver.
+  tz::WallIndex wall;
+  if (texts.length() >= kIndexedColumn && !shapes.gives_instants()) wall.build(zone);
+  const auto make_row = [&] { return [&](std::string_view text) { return parse.general(text); }; };
+  return map_units(job, texts.length(), ColumnKind::Time, zone, INT64_MIN, make_row,
+                   [&](auto& row_fn, detail::Slots<int64_t>& out, UnitOutcome& o, size_t begin, size_t end) {
+    const auto settle = [&](size_t row, const Result<int64_t>& r) { return !detail::settle(job, out, o, row, r); };
+    const auto general = [&](size_t row, std::string_view text) { return settle(row, row_fn(text)); };
+    return detail::each_text_piece(texts, begin, end, [&](const TextChunk& c, auto layout, size_t& row, size_t& i,
+                                                          size_t stop) {
+      constexpr TextLayout L = decltype(layout)::value;
+      const auto valid = [&](size_t r) { return c.valid(r); };
+      if constexpr (L == TextLayout::Fixed) {
+        // NumPy's fixed-width bytes: the rows one by one.
+        for (; row < stop; ++row, ++i) {
+          if (!valid(i)) out.put_null(row);
+          else if (!settle(row, parse(c.template at<L>(i)))) return false;
+        }
+        return true;
+      } else {
+        const auto text = [&](size_t r) { return c.template at<L>(r); };
+        if (detail::may_have_nulls(c))
+          return pattern_piece<true>(shapes, text, valid, row, i, stop, out, wall, zone, general, settle);
+        return pattern_piece<false>(shapes, text, valid, row, i, stop, out, wall, zone, general, settle);
+      }
+    });
+  });
 }
 
 }  // namespace varnel::col

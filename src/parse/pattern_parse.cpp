@@ -1,5 +1,8 @@
 #include "parse/pattern_parse.h"
 
+#include <optional>
+#include <string>
+
 #include "core/resolve.h"
 #include "tokens/convert_pattern.h"
 #include "tokens/english_names.h"
@@ -161,12 +164,57 @@ Result<int64_t> parse_compiled(const DirectiveList& items, std::string_view inpu
   return instant_of(f, zone, input, pattern);
 }
 
+// What the layouts read: an instant, or a wall-clock time resolved in the
+// zone as the general parser resolves it; nothing where they do not read it.
+std::optional<Result<int64_t>> read_by_shapes(const parse_detail::PatternShapes& shapes, bool shuffles,
+                                              std::string_view input, tz::ZoneId zone) {
+  int64_t v;
+  parse_detail::Shape s;
+#if defined(VARNEL_X86_VECTORS)
+  s = shuffles ? shapes.read_shuffled(input, v) : shapes.read(input, v);
+#else
+  (void)shuffles;
+  s = shapes.read(input, v);
+#endif
+  if (s == parse_detail::Shape::kInstant) return Result<int64_t>(v);
+  if (s == parse_detail::Shape::kWall) return instant_at_wall(zone, WallMs{v});
+  return std::nullopt;
+}
+
+bool use_shuffles() {
+#if defined(VARNEL_X86_VECTORS)
+  return has_shuffles();
+#else
+  return false;
+#endif
+}
+
+// The layouts of the pattern that this thread read last: a program reading
+// one text at a time mostly reads many with one pattern.
+struct LastPattern {
+  std::string pattern;
+  parse_detail::PatternShapes shapes;
+  bool known = false;
+};
+
 }  // namespace
 
 Result<int64_t> parse_with_pattern(std::string_view input, std::string_view pattern, tz::ZoneId zone) {
+  thread_local LastPattern last;
+  if (!last.known || last.pattern != pattern) {
+    DirectiveList items;
+    // A directive the parser does not accept fails like text that does not match.
+    if (fmt::compile_pattern(pattern, items).found) return TimeError::invalid_date_input(input, pattern);
+    last.known = false;
+    last.pattern.assign(pattern);
+    last.shapes = parse_detail::PatternShapes::compile(items);
+    last.known = true;
+    if (auto r = read_by_shapes(last.shapes, use_shuffles(), input, zone)) return *r;
+    return parse_compiled(items, input, pattern, zone);
+  }
+  if (auto r = read_by_shapes(last.shapes, use_shuffles(), input, zone)) return *r;
   DirectiveList items;
-  // A directive the parser does not accept fails like text that does not match.
-  if (fmt::compile_pattern(pattern, items).found) return TimeError::invalid_date_input(input, pattern);
+  fmt::compile_pattern(pattern, items);
   return parse_compiled(items, input, pattern, zone);
 }
 
@@ -181,13 +229,23 @@ Result<Time> parse_format(std::string_view input, std::string_view pattern, OptT
 PatternParser::PatternParser(std::string_view pattern, tz::ZoneId zone)
     : items_(std::make_unique<DirectiveList>()), pattern_(pattern), zone_(zone) {
   refused_ = fmt::compile_pattern(pattern, *items_).found;
+  if (!refused_) {
+    shapes_ = parse_detail::PatternShapes::compile(*items_);
+    shuffles_ = use_shuffles();
+  }
 }
 
-Result<int64_t> PatternParser::operator()(std::string_view input) const {
+Result<int64_t> PatternParser::general(std::string_view input) const {
   // A directive the parser does not accept fails like text that does not match.
   if (refused_) [[unlikely]]
     return TimeError::invalid_date_input(input, pattern_);
   return parse_compiled(*items_, input, pattern_, zone_);
+}
+
+Result<int64_t> PatternParser::operator()(std::string_view input) const {
+  if (!shapes_.empty())
+    if (auto r = read_by_shapes(shapes_, shuffles_, input, zone_)) return *r;
+  return general(input);
 }
 
 Result<PatternParser> parse_format_batch(std::string_view pattern, OptText timezone) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/time_value.h"
+#include "parse/pattern_shapes.h"
 #include "tokens/convert_pattern.h"
 
 namespace varnel {
@@ -22,19 +23,29 @@ namespace varnel {
 // "Invalid date input: <input> (format: <pattern>)".
 Result<int64_t> parse_with_pattern(std::string_view input, std::string_view pattern, tz::ZoneId zone);
 
-// Many texts with one pattern, compiled once. A pattern holding a directive
-// the parser does not accept fails every text as parse_with_pattern fails it.
-// `pattern` is the caller's text, which must outlive the parser.
+// Many texts with one pattern, compiled once: to its fixed-width layouts
+// where it has them (parse/pattern_shapes.h), which read most texts, and to
+// the directives of the general parser, which reads the others. A pattern
+// holding a directive the parser does not accept fails every text as
+// parse_with_pattern fails it. `pattern` is the caller's text, which must
+// outlive the parser.
 class PatternParser {
  public:
   PatternParser(std::string_view pattern, tz::ZoneId zone);
   Result<int64_t> operator()(std::string_view input) const;
 
+  // For loops of their own over many texts: the layouts (empty when the
+  // pattern has none), and the general parser alone.
+  const parse_detail::PatternShapes& shapes() const { return shapes_; }
+  Result<int64_t> general(std::string_view input) const;
+
  private:
   std::unique_ptr<fmt::DirectiveList> items_;  // on the heap, so that a parser can be moved
+  parse_detail::PatternShapes shapes_;
   std::string_view pattern_;
   tz::ZoneId zone_;
   bool refused_;
+  bool shuffles_ = false;  // the layouts are read with the byte shuffles
 };
 
 // One text with the zone named by a caller, the zone resolved first.

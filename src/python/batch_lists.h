@@ -326,14 +326,17 @@ PyObject* batch_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 // every method converts them; Prepare gives the rows (or the error that comes
 // before any row, such as a bad zone).
 //
-//   batch_method<kTime, "parse_batch", "Batch parse ...", parse_batch, "inputs", "timezone">()
+//   batch_method<kTime, "parse_batch", doc::VarnelTime_parse_batch, parse_batch, "inputs", "timezone">()
 //     core: Result<BatchParser> parse_batch(OptText timezone)
-template <Lit Cls, Lit Name, Lit Body, auto Prepare, Lit First, Lit... Params>
+// `Doc` is the whole docstring, its text signature included.
+template <Lit Cls, Lit Name, Lit Doc, auto Prepare, Lit First, Lit... Params>
 PyMethodDef batch_method() {
   static_assert(FnSig<decltype(Prepare)>::arity == sizeof...(Params), "parameter names must match the core function");
+  static_assert(opens_with_signature<Name, false, First, Params...>(Doc.view()),
+                "the docstring's signature names other parameters");
   return {Name.s,
           reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(batch_call<Cls, Name, Prepare, First, Params...>)),
-          METH_FASTCALL | METH_KEYWORDS | METH_STATIC, DocText<Name, false, Body, First, Params...>::value.c_str()};
+          METH_FASTCALL | METH_KEYWORDS | METH_STATIC, Doc.s};
 }
 
 // from_array's components: every item converted, in order; the first seven

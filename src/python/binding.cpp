@@ -345,10 +345,10 @@ PyObject* same_value(PyObject* self, PyObject*) {
 
 }  // namespace
 
-PyMethodDef copy_method() { return {"__copy__", same_value, METH_NOARGS, "__copy__($self)\n--\n\n"}; }
+PyMethodDef copy_method(const char* doc) { return {"__copy__", same_value, METH_NOARGS, doc}; }
 
-PyMethodDef deepcopy_method() {
-  return {"__deepcopy__", same_value, METH_O, "__deepcopy__($self, memo, /)\n--\n\n"};
+PyMethodDef deepcopy_method(const char* doc) {
+  return {"__deepcopy__", same_value, METH_O, doc};
 }
 
 }  // namespace varnel::py

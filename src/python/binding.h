@@ -557,10 +557,21 @@ PyMethodDef method() {
   }
 }
 
-template <Lit Cls, Lit Name, Lit Body, auto Fn, Lit... Params>
+// True when `doc` opens with the text signature that the parameter names give,
+// "add($self, amount, unit)\n--\n\n": a docstring written elsewhere (the
+// generated constants of docstrings.h) cannot drift from the binding's names.
+template <Lit Name, bool Self, Lit... Params>
+constexpr bool opens_with_signature(std::string_view doc) {
+  constexpr auto& signature = DocText<Name, Self, "", Params...>::value;
+  return doc.starts_with(std::string_view(signature.c_str()));
+}
+
+// An instance method whose docstring is `Doc`, its text signature included.
+template <Lit Cls, Lit Name, Lit Doc, auto Fn, Lit... Params>
 PyMethodDef method_doc() {
+  static_assert(opens_with_signature<Name, true, Params...>(Doc.view()), "the docstring's signature names other parameters");
   PyMethodDef d = method<Cls, Name, Fn, Params...>();
-  d.ml_doc = DocText<Name, true, Body, Params...>::value.c_str();
+  d.ml_doc = Doc.s;
   return d;
 }
 
@@ -572,10 +583,11 @@ PyMethodDef static_method() {
           METH_FASTCALL | METH_KEYWORDS | METH_STATIC, DocText<Name, false, "", Params...>::value.c_str()};
 }
 
-template <Lit Cls, Lit Name, Lit Body, auto Fn, Lit... Params>
+template <Lit Cls, Lit Name, Lit Doc, auto Fn, Lit... Params>
 PyMethodDef static_method_doc() {
+  static_assert(opens_with_signature<Name, false, Params...>(Doc.view()), "the docstring's signature names other parameters");
   PyMethodDef d = static_method<Cls, Name, Fn, Params...>();
-  d.ml_doc = DocText<Name, false, Body, Params...>::value.c_str();
+  d.ml_doc = Doc.s;
   return d;
 }
 
@@ -644,13 +656,14 @@ inline constexpr unsigned long kValueTypeFlags = Py_TPFLAGS_DEFAULT
     ;
 
 // copy.copy(v) and copy.deepcopy(v) of an immutable value give v itself.
-PyMethodDef copy_method();
-PyMethodDef deepcopy_method();
+PyMethodDef copy_method(const char* doc);
+PyMethodDef deepcopy_method(const char* doc);
 
-// Module-level function without arguments.
-template <Lit Name, auto Fn>
+// Module-level function without arguments, whose docstring is `Doc`.
+template <Lit Name, Lit Doc, auto Fn>
 PyMethodDef module_function() {
-  return {Name.s, module_noargs<Fn>, METH_NOARGS, DocText<Name, false, "">::value.c_str()};
+  static_assert(opens_with_signature<Name, false>(Doc.view()), "the docstring's signature names other parameters");
+  return {Name.s, module_noargs<Fn>, METH_NOARGS, Doc.s};
 }
 
 }  // namespace varnel::py

@@ -20,6 +20,7 @@
 #include "python/arrow_c.h"
 #include "python/binding.h"
 #include "python/columns_helpers.h"
+#include "docstrings.h"
 
 namespace varnel::py {
 
@@ -471,29 +472,25 @@ void column_dealloc(PyObject* self) {
 }
 
 PyMethodDef column_methods[] = {
-    {"to_list", column_to_list, METH_NOARGS, "to_list($self)\n--\n\nThe rows as Python values; None for nulls."},
-    {"to_numpy", column_to_numpy, METH_NOARGS,
-     "to_numpy($self)\n--\n\nA NumPy array: a view of the buffers where no row is null (time columns: "
-     "datetime64[ms], nulls NaT); otherwise int columns give float64 with NaN, bool and text columns object arrays."},
-    {"to_arrow", column_to_arrow, METH_NOARGS, "to_arrow($self)\n--\n\npyarrow.array(self), without a copy."},
-    {"to_pandas", column_to_pandas, METH_NOARGS,
-     "to_pandas($self)\n--\n\nA pandas Series; a time column keeps its zone."},
-    {"to_polars", column_to_polars, METH_NOARGS, "to_polars($self)\n--\n\npolars.Series(self)."},
-    {"is_null", column_is_null, METH_NOARGS, "is_null($self)\n--\n\nA bool column, True where a row is null."},
-    {"__arrow_c_schema__", column_arrow_schema, METH_NOARGS, "The Arrow schema capsule of the column."},
-    method_doc<kColumn, "__arrow_c_array__", "The Arrow schema and array capsules of the column.", column_arrow_array,
+    {"to_list", column_to_list, METH_NOARGS, doc::Column_to_list},
+    {"to_numpy", column_to_numpy, METH_NOARGS, doc::Column_to_numpy},
+    {"to_arrow", column_to_arrow, METH_NOARGS, doc::Column_to_arrow},
+    {"to_pandas", column_to_pandas, METH_NOARGS, doc::Column_to_pandas},
+    {"to_polars", column_to_polars, METH_NOARGS, doc::Column_to_polars},
+    {"is_null", column_is_null, METH_NOARGS, doc::Column_is_null},
+    {"__arrow_c_schema__", column_arrow_schema, METH_NOARGS, doc::Column___arrow_c_schema__},
+    method_doc<kColumn, "__arrow_c_array__", doc::Column___arrow_c_array__, column_arrow_array, "requested_schema=None">(),
+    method_doc<kColumn, "__arrow_c_stream__", doc::Column___arrow_c_stream__, column_arrow_stream,
                "requested_schema=None">(),
-    method_doc<kColumn, "__arrow_c_stream__", "An Arrow stream capsule holding the column as one array.",
-               column_arrow_stream, "requested_schema=None">(),
     {"__reduce__", column_reduce, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyGetSetDef column_getset[] = {
-    {"kind", get_kind, nullptr, "'time', 'int', 'float', 'bool' or 'text'.", nullptr},
-    {"timezone", get_timezone, nullptr, "The zone of a time column; None for other kinds.", nullptr},
-    {"null_count", get_null_count, nullptr, "The number of null rows.", nullptr},
-    {"__array_interface__", get_array_interface, nullptr, nullptr, nullptr},
+    {"kind", get_kind, nullptr, doc::Column_kind, nullptr},
+    {"timezone", get_timezone, nullptr, doc::Column_timezone, nullptr},
+    {"null_count", get_null_count, nullptr, doc::Column_null_count, nullptr},
+    {"__array_interface__", get_array_interface, nullptr, doc::Column___array_interface__, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -524,8 +521,7 @@ PyTypeObject* create_column_type() {
       {Py_tp_iter, reinterpret_cast<void*>(column_iter)},
       {Py_tp_methods, column_methods},
       {Py_tp_getset, column_getset},
-      {Py_tp_doc, const_cast<char*>("A column of times, integers, floats, booleans or texts, made by the functions "
-                                    "of varneltime.columns. Immutable; nulls read as None.")},
+      {Py_tp_doc, const_cast<char*>(doc::Column)},
       {Py_sq_length, reinterpret_cast<void*>(column_length)},
       {Py_sq_item, reinterpret_cast<void*>(column_item)},
       {Py_mp_length, reinterpret_cast<void*>(column_length)},

@@ -8,9 +8,9 @@
 #include "ops/ops_columns.h"
 #include "parse/parse_columns.h"
 #include "python/column_binding.h"
-#include "python/column_docs.h"
 #include "python/column_type.h"
 #include "python/columns_helpers.h"
+#include "docstrings.h"
 
 namespace varnel::py {
 namespace {
@@ -212,9 +212,7 @@ PyMethodDef functions[] = {
 PyModuleDef columns_def = {
     PyModuleDef_HEAD_INIT,
     "varneltime.columns",
-    "Zone-exact calendar work on whole columns: Python lists, NumPy arrays, Arrow arrays and chunked arrays,\n"
-    "pandas and polars Series. Row i of every result is what the VarnelTime method of the same name gives\n"
-    "for row i; results are Column objects that NumPy, pyarrow, pandas and polars take without copying.",
+    doc::columns_module,
     0, functions, nullptr, nullptr, nullptr, nullptr,
 };
 

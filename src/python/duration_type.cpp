@@ -2,6 +2,7 @@
 #include "core/duration.h"
 #include "ops/relative.h"
 #include "python/binding.h"
+#include "docstrings.h"
 
 namespace varnel::py {
 namespace {
@@ -11,33 +12,33 @@ using U = TimeUnit;
 auto& method_table() {
   static PyMethodDef table[] = {
       // Static constructors.
-      static_method<kDuration, "from_milliseconds", duration_from_ms, "value">(),
-      static_method<kDuration, "from_seconds", duration_from<U::Second>, "value">(),
-      static_method<kDuration, "from_minutes", duration_from<U::Minute>, "value">(),
-      static_method<kDuration, "from_hours", duration_from<U::Hour>, "value">(),
-      static_method<kDuration, "from_days", duration_from<U::Day>, "value">(),
-      static_method<kDuration, "from_weeks", duration_from<U::Week>, "value">(),
-      static_method<kDuration, "from_months", duration_from<U::Month>, "value">(),
-      static_method<kDuration, "from_years", duration_from<U::Year>, "value">(),
+      static_method_doc<kDuration, "from_milliseconds", doc::VarnelDuration_from_milliseconds, duration_from_ms, "value">(),
+      static_method_doc<kDuration, "from_seconds", doc::VarnelDuration_from_seconds, duration_from<U::Second>, "value">(),
+      static_method_doc<kDuration, "from_minutes", doc::VarnelDuration_from_minutes, duration_from<U::Minute>, "value">(),
+      static_method_doc<kDuration, "from_hours", doc::VarnelDuration_from_hours, duration_from<U::Hour>, "value">(),
+      static_method_doc<kDuration, "from_days", doc::VarnelDuration_from_days, duration_from<U::Day>, "value">(),
+      static_method_doc<kDuration, "from_weeks", doc::VarnelDuration_from_weeks, duration_from<U::Week>, "value">(),
+      static_method_doc<kDuration, "from_months", doc::VarnelDuration_from_months, duration_from<U::Month>, "value">(),
+      static_method_doc<kDuration, "from_years", doc::VarnelDuration_from_years, duration_from<U::Year>, "value">(),
       // Without arguments.
-      method<kDuration, "as_milliseconds", duration_as_ms>(),
-      method<kDuration, "as_seconds", duration_as<U::Second>>(),
-      method<kDuration, "as_minutes", duration_as<U::Minute>>(),
-      method<kDuration, "as_hours", duration_as<U::Hour>>(),
-      method<kDuration, "as_days", duration_as<U::Day>>(),
-      method<kDuration, "as_weeks", duration_as<U::Week>>(),
-      method<kDuration, "as_months", duration_as<U::Month>>(),
-      method<kDuration, "as_years", duration_as<U::Year>>(),
-      method<kDuration, "negate", duration_negate>(),
-      method<kDuration, "abs", duration_abs>(),
+      method_doc<kDuration, "as_milliseconds", doc::VarnelDuration_as_milliseconds, duration_as_ms>(),
+      method_doc<kDuration, "as_seconds", doc::VarnelDuration_as_seconds, duration_as<U::Second>>(),
+      method_doc<kDuration, "as_minutes", doc::VarnelDuration_as_minutes, duration_as<U::Minute>>(),
+      method_doc<kDuration, "as_hours", doc::VarnelDuration_as_hours, duration_as<U::Hour>>(),
+      method_doc<kDuration, "as_days", doc::VarnelDuration_as_days, duration_as<U::Day>>(),
+      method_doc<kDuration, "as_weeks", doc::VarnelDuration_as_weeks, duration_as<U::Week>>(),
+      method_doc<kDuration, "as_months", doc::VarnelDuration_as_months, duration_as<U::Month>>(),
+      method_doc<kDuration, "as_years", doc::VarnelDuration_as_years, duration_as<U::Year>>(),
+      method_doc<kDuration, "negate", doc::VarnelDuration_negate, duration_negate>(),
+      method_doc<kDuration, "abs", doc::VarnelDuration_abs, duration_abs>(),
       // With arguments.
-      method<kDuration, "humanize", humanize, "with_suffix">(),
-      method<kDuration, "add", duration_add, "other">(),
-      method<kDuration, "subtract", duration_subtract, "other">(),
+      method_doc<kDuration, "humanize", doc::VarnelDuration_humanize, humanize, "with_suffix">(),
+      method_doc<kDuration, "add", doc::VarnelDuration_add, duration_add, "other">(),
+      method_doc<kDuration, "subtract", doc::VarnelDuration_subtract, duration_subtract, "other">(),
       // Python protocols. format() keeps object's own: str(d) for an empty
       // pattern and a TypeError for any other, a duration having no pattern language.
-      copy_method(),
-      deepcopy_method(),
+      copy_method(doc::VarnelDuration___copy__),
+      deepcopy_method(doc::VarnelDuration___deepcopy__),
       {nullptr, nullptr, 0, nullptr},
   };
   return table;
@@ -77,7 +78,7 @@ PyTypeObject* create_duration_type() {
       {Py_tp_new, reinterpret_cast<void*>(duration_new)},
       {Py_tp_repr, reinterpret_cast<void*>(duration_repr)},
       {Py_tp_dealloc, reinterpret_cast<void*>(duration_dealloc)},
-      {Py_tp_doc, const_cast<char*>("VarnelDuration(value, unit)\n--\n\n")},
+      {Py_tp_doc, const_cast<char*>(doc::VarnelDuration)},
       {Py_tp_methods, method_table()},
       {0, nullptr},
   };

@@ -8,6 +8,7 @@
 #include "python/columns_helpers.h"
 #include "python/datetime_interop.h"
 #include "zone/zone_list.h"
+#include "docstrings.h"
 
 namespace varnel::py {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 std::atomic<int> init_state{0};
 
 PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT, "varneltime", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+    PyModuleDef_HEAD_INIT, "varneltime", doc::varneltime_module, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 // Adds `value` under `name` and lists the name in __all__.
@@ -75,9 +76,9 @@ PyObject* create_module() {
   [[maybe_unused]] volatile const int in_flight = std::uncaught_exceptions();
 
   static PyMethodDef functions[] = {
-      module_function<"supported_units", supported_units>(),
-      module_function<"supported_locales", supported_locales>(),
-      module_function<"supported_timezones", tz::sorted_zone_names>(),
+      module_function<"supported_units", doc::varneltime_supported_units, supported_units>(),
+      module_function<"supported_locales", doc::varneltime_supported_locales, supported_locales>(),
+      module_function<"supported_timezones", doc::varneltime_supported_timezones, tz::sorted_zone_names>(),
   };
   if (!init_binding_names() || !init_datetime_names()) {
     Py_DECREF(module);
