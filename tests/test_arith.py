@@ -17,10 +17,8 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import varneltime
+from conftest import MAX_MS, MIN_MS, T
 
-T = varneltime.varnel_time
-MIN_MS = -8334601228800000
-MAX_MS = 8210266876799999
 I64_MIN = -(2**63)
 UNITS = ["millisecond", "second", "minute", "hour", "day", "week", "month", "quarter", "year"]
 STEP_MS = {"millisecond": 1, "second": 1000, "minute": 60_000, "hour": 3_600_000}

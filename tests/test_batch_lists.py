@@ -24,8 +24,8 @@ except ImportError:  # it has no free-threaded wheels: its cases skip, saying so
     pl = SimpleNamespace(Series=lambda items: pytest.skip("polars is not installed (test-frames extra)"))
 
 import varneltime
+from conftest import T
 
-T = varneltime.varnel_time
 
 ISO = [T.from_unix_ms(k * 86_400_000 * 37 + k * 3_600_123, "Europe/Paris").to_iso() for k in range(-400, 400)]
 NAIVE = [text[:19].replace("T", " ") for text in ISO]

@@ -2,6 +2,7 @@
 VarnelTime method of the same name gives for row i (with times read as from_unix_ms), a failing
 row raises the scalar message plus " (row N)" or becomes null, and the answer is the same for
 every input container and every thread count."""
+import inspect
 import datetime
 import random
 
@@ -9,12 +10,9 @@ import pytest
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
-import varneltime
 from varneltime import columns as C
+from conftest import MAX_MS, MIN_MS, T
 
-T = varneltime.varnel_time
-
-MIN_MS, MAX_MS = -8334601228800000, 8210266876799999
 
 # Zones of every kind: fixed, ordinary daylight saving, a skipped day (Apia), a
 # half-hour shift (Lord Howe), negative daylight saving (Dublin), odd local mean
@@ -490,6 +488,60 @@ def test_bad_arguments_fail_before_any_row(call, message):
 def test_wrong_types_are_type_errors(call):
     with pytest.raises(TypeError):
         call()
+
+
+def pa_times(ms, zone):
+    pa = pytest.importorskip("pyarrow")
+    return pa.array(ms, pa.timestamp("ms", tz=zone))
+
+
+@pytest.mark.parametrize("call, error", [
+    # Each argument is read first (a zone or unit name looked up as it is read) ...
+    (lambda: C.format("no column", "%q", "Nowhere/City"), "Invalid timezone: Nowhere/City"),
+    (lambda: C.diff([0], 2**62, "day", 1), "argument 'as_float': 'int' object cannot be cast as 'bool'"),
+    # ... then the checks of a whole argument, then errors= and threads= ...
+    (lambda: C.get("no column", "fortnight", None, errors="x"), "Invalid field: fortnight."),
+    (lambda: C.format_locale("no column", "YYYY", None, "xx", threads=0), "Invalid locale: xx"),
+    (lambda: C.add("no column", 1, "day", None, errors="x"), "errors must be 'raise' or 'null', not 'x'"),
+    # ... and the columns last: the first, the zone it carries, then the others.
+    (lambda: C.add("no column", "nor this", "day", None), "argument 'times': a str cannot be taken as a column"),
+    (lambda: C.add(pa_times([0], "+05:30"), [1, 2], "day", None),
+     "Invalid timezone: +05:30 (the zone of argument 'times'"),
+    (lambda: C.add([0], [1, 2], "day", "UTC"), "'times' and 'amount' differ in length (1 and 2)"),
+])
+def test_arguments_are_checked_in_a_fixed_order(call, error):
+    with pytest.raises((TypeError, ValueError)) as info:
+        call()
+    assert str(info.value).startswith(error)
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: C.get([0], "year"), "get() missing 1 required positional argument: 'timezone'"),
+    (lambda: C.parse(), "parse() missing 2 required positional arguments: 'texts' and 'timezone'"),
+    (lambda: C.parse([], None, "raise"), "parse() takes 2 positional arguments but 3 were given"),
+    (lambda: C.to_iso([], None, thread=1), "to_iso() got an unexpected keyword argument 'thread'"),
+    (lambda: C.diff([], 0, "day", False, as_float=True), "diff() got multiple values for argument 'as_float'"),
+    (lambda: C.get([0], "year", None).__arrow_c_array__(None, None),
+     "Column.__arrow_c_array__() takes from 0 to 1 positional arguments but 2 were given"),
+])
+def test_binding_errors_are_those_of_the_value_methods(call, message):
+    with pytest.raises(TypeError) as info:
+        call()
+    assert str(info.value) == message
+
+
+def test_every_function_has_a_signature_and_takes_keywords():
+    for name in C.__all__:
+        fn = getattr(C, name)
+        if callable(fn) and name != "Column":
+            params = list(inspect.signature(fn).parameters.values())
+            assert [(p.name, p.kind, p.default) for p in params[-2:]] == [
+                ("errors", inspect.Parameter.KEYWORD_ONLY, "raise"),
+                ("threads", inspect.Parameter.KEYWORD_ONLY, None)], name
+    col = C.diff(times=[0], others=[86400000], unit="day", as_float=True, errors="null", threads=1)
+    assert col.to_list() == [-1.0]
+    assert str(inspect.signature(col.__arrow_c_stream__)) == "(requested_schema=None)"
+    assert len(col.__arrow_c_array__(requested_schema=None)) == 2
 
 
 def test_the_first_failing_row_wins_whatever_the_thread():

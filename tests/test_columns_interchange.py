@@ -12,13 +12,13 @@ import pytest
 import varneltime
 from test_memory import c_heap_bytes
 from varneltime import columns as C
+from conftest import T, parse_rows
 
 np = pytest.importorskip("numpy")
 pa = pytest.importorskip("pyarrow")
 pd = pytest.importorskip("pandas")
 pl = pytest.importorskip("polars")
 
-T = varneltime.varnel_time
 
 MS = [1709649007042, None, -1, 0, 1730611800000, -2208988800000, 1710054000123]
 MS_VALUES = [v for v in MS if v is not None]
@@ -116,26 +116,16 @@ def text_inputs():
     }
 
 
-def expected_parse(texts):
-    out = []
-    for t in texts:
-        try:
-            out.append(None if t is None else T.parse(t, "America/New_York").unix_ms())
-        except ValueError:
-            out.append(None)
-    return out
-
-
 @pytest.mark.parametrize("name", [n for n in text_inputs() if n != "column"])
 def test_every_text_container_gives_the_same_rows(name):
     got = C.parse(text_inputs()[name], "America/New_York", errors="null").to_list()
-    assert [None if t is None else t.unix_ms() for t in got] == expected_parse(TEXTS)
+    assert [None if t is None else t.unix_ms() for t in got] == parse_rows(TEXTS, "America/New_York")
 
 
 def test_numpy_text_arrays():
     texts = [t for t in TEXTS if t is not None]
     for arr in [np.array(texts), np.array(texts)[::-1][::-1], np.array([t for t in texts if t.isascii()], dtype="S")]:
-        want = expected_parse([t.decode() if isinstance(t, bytes) else str(t) for t in arr])
+        want = parse_rows([t.decode() if isinstance(t, bytes) else str(t) for t in arr], "America/New_York")
         got = C.parse(arr, "America/New_York", errors="null").to_list()
         assert [None if t is None else t.unix_ms() for t in got] == want
     # A text column made by this module reads back as text.

@@ -7,11 +7,8 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-import varneltime
+from conftest import MAX_MS, MIN_MS, T
 
-T = varneltime.varnel_time
-MIN_MS = -8334601228800000
-MAX_MS = 8210266876799999
 UNITS = ["millisecond", "second", "minute", "hour", "day", "week", "month", "quarter", "year"]
 UNIT_MS = [1, 1000, 60_000, 3_600_000, 86_400_000, 604_800_000, 2_629_746_000, 7_889_238_000, 31_556_952_000]
 HOUR = 3_600_000

@@ -7,9 +7,9 @@ import pytest
 from hypothesis import given, strategies as st
 
 import varneltime
+from conftest import T
 
 D = varneltime.varnel_duration
-T = varneltime.varnel_time
 
 I64_MIN, I64_MAX = -(2**63), 2**63 - 1
 OVERFLOW = "Date arithmetic overflow"

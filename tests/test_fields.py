@@ -7,17 +7,15 @@ from datetime import date, datetime, timedelta, timezone
 import pytest
 from hypothesis import given, settings, strategies as st
 
-import varneltime
+from conftest import MAX_MS, MIN_MS, T
 
 zoneinfo.reset_tzpath(to=[])
-T = varneltime.varnel_time
 
 GETTERS = ["year", "month", "date", "day", "hour", "minute", "second", "millisecond", "quarter"]
 SETTERS = ["set_year", "set_month", "set_date", "set_day", "set_hour", "set_minute", "set_second",
            "set_millisecond", "set_quarter", "set_iso_weekday", "set_day_of_year", "set_iso_week", "set_week"]
 OVERFLOW = "Date arithmetic overflow"
 FIELD_HELP = ". Use one of: millisecond, second, minute, hour, day, date, month, quarter, year"
-MIN_MS, MAX_MS = -8334601228800000, 8210266876799999
 EPOCH = datetime(1970, 1, 1)
 
 

@@ -5,11 +5,8 @@ from zoneinfo import ZoneInfo
 import pytest
 from hypothesis import given, settings, strategies as st
 
-import varneltime
+from conftest import MAX_MS, MIN_MS, T
 
-T = varneltime.varnel_time
-MIN_MS = -8334601228800000
-MAX_MS = 8210266876799999
 
 MONTHS = ["January", "February", "March", "April", "May", "June", "July",
           "August", "September", "October", "November", "December"]

@@ -27,12 +27,12 @@ import pytest
 import arrow_factory as F
 import varneltime
 from varneltime import columns as C
+from conftest import T, parse_rows
 
 np = pytest.importorskip("numpy")
 pa = pytest.importorskip("pyarrow")
 pd = pytest.importorskip("pandas")
 
-T = varneltime.varnel_time
 SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
 
 MAY, SEPTEMBER = 1715000000000, 1727000000000  # 2024-05-06 and 2024-09-22, UTC
@@ -43,16 +43,6 @@ LONG_TEXTS = ["2024-03-05T14:30:07.042+01:00", None, "2024-01-15", "2024-03-10T0
 
 def iso_rows(values):
     return [None if v is None else T.from_unix_ms(v, "UTC").to_iso() for v in values]
-
-
-def parse_rows(texts):
-    out = []
-    for t in texts:
-        try:
-            out.append(None if t is None else T.parse(t, "UTC").unix_ms())
-        except ValueError:
-            out.append(None)
-    return out
 
 
 # What the children call: the text of every row, or the epoch ms of every row.
@@ -136,21 +126,21 @@ WELL_FORMED_CASES = {
     "int64 null_count -1 without a bitmap": (lambda: F.int64([v or 0 for v in MS]).forged(null_count=-1), iso,
                                              iso_rows([v or 0 for v in MS])),
     "int64 empty with NULL buffers": (lambda: F.int64([]).forged(buffers=[None, None]), iso, []),
-    "utf8 sliced with nulls": (lambda: F.utf8(["x"] + TEXTS, offset=1), parse, parse_rows(TEXTS)),
-    "large_utf8 with nulls": (lambda: F.large_utf8(TEXTS), parse, parse_rows(TEXTS)),
+    "utf8 sliced with nulls": (lambda: F.utf8(["x"] + TEXTS, offset=1), parse, parse_rows(TEXTS, "UTC")),
+    "large_utf8 with nulls": (lambda: F.large_utf8(TEXTS), parse, parse_rows(TEXTS, "UTC")),
     "string_view in several variadic buffers": (lambda: F.string_view(["x"] + LONG_TEXTS, offset=1, buffer_limit=32),
-                                                parse, parse_rows(LONG_TEXTS)),
-    "utf8 offsets outside the slice are not read": (_offsets_outside_the_slice, parse, parse_rows(TEXTS)),
-    "large_utf8 offsets from 2**31 - 4": (lambda: _far_offsets(2**31 - 4), parse, parse_rows(TEXTS)),
-    "large_utf8 offsets from 2**32": (lambda: _far_offsets(2**32), parse, parse_rows(TEXTS)),
-    "large_utf8 offsets from 2**40": (lambda: _far_offsets(2**40), parse, parse_rows(TEXTS)),
+                                                parse, parse_rows(LONG_TEXTS, "UTC")),
+    "utf8 offsets outside the slice are not read": (_offsets_outside_the_slice, parse, parse_rows(TEXTS, "UTC")),
+    "large_utf8 offsets from 2**31 - 4": (lambda: _far_offsets(2**31 - 4), parse, parse_rows(TEXTS, "UTC")),
+    "large_utf8 offsets from 2**32": (lambda: _far_offsets(2**32), parse, parse_rows(TEXTS, "UTC")),
+    "large_utf8 offsets from 2**40": (lambda: _far_offsets(2**40), parse, parse_rows(TEXTS, "UTC")),
     "utf8 whose data is NULL, every offset equal": (lambda: F.utf8(["", None, ""]).forged(buffers={2: None}), parse,
-                                                    parse_rows(["", None, ""])),
+                                                    parse_rows(["", None, ""], "UTC")),
     "utf8 empty with NULL buffers": (lambda: F.utf8([]).forged(buffers=[None, None, None]), parse, []),
     "null array as times": (lambda: F.null(3), iso, [None] * 3),
     "null array as texts": (lambda: F.null(3), parse, [None] * 3),
     "stream of chunks, one empty": (lambda: F.Stream([F.utf8(TEXTS[:2]), F.utf8([]), F.utf8(["x"] + TEXTS[2:], offset=1),
-                                                      F.utf8(TEXTS[:2])]), parse, parse_rows(TEXTS + TEXTS[:2])),
+                                                      F.utf8(TEXTS[:2])]), parse, parse_rows(TEXTS + TEXTS[:2], "UTC")),
 }
 for _name, (_make, _read, _rows) in WELL_FORMED_CASES.items():
     add("well-formed " + _name, _make, _read, _rows)
@@ -315,7 +305,7 @@ add("masked int64 array", lambda: np.ma.array(VALUES, mask=MASK, dtype=np.int64)
 add("masked datetime64 array", lambda: np.ma.array(np.array(VALUES, dtype="datetime64[ms]"), mask=MASK), iso,
     TypeError, rows_or=iso_rows(MASKED_ROWS))
 add("masked text array", lambda: np.ma.array([t or "" for t in TEXTS], mask=MASK + [False]), parse, TypeError,
-    rows_or=parse_rows([None if m else t for t, m in zip(TEXTS, MASK + [False])]))
+    rows_or=parse_rows([None if m else t for t, m in zip(TEXTS, MASK + [False])], "UTC"))
 
 
 # -- unaligned memory: read right or refused
@@ -343,10 +333,10 @@ UNALIGNED = {
         pa.int64(), 4, [None, pa.py_buffer(b"\0" + np.array(VALUES, dtype=np.int64).tobytes()).slice(1)]), iso,
         iso_rows(VALUES)),
     "factory int64 values": (lambda: shifted(F.int64(VALUES), 1), iso, iso_rows(VALUES)),
-    "factory utf8 offsets": (lambda: shifted(good_text(), 1), parse, parse_rows(TEXTS)),
-    "factory large_utf8 offsets": (lambda: shifted(F.large_utf8(TEXTS), 1), parse, parse_rows(TEXTS)),
-    "factory string_view views": (lambda: shifted(good_view(), 1), parse, parse_rows(LONG_TEXTS)),
-    "factory string_view sizes": (lambda: shifted(good_view(), 3), parse, parse_rows(LONG_TEXTS)),
+    "factory utf8 offsets": (lambda: shifted(good_text(), 1), parse, parse_rows(TEXTS, "UTC")),
+    "factory large_utf8 offsets": (lambda: shifted(F.large_utf8(TEXTS), 1), parse, parse_rows(TEXTS, "UTC")),
+    "factory string_view views": (lambda: shifted(good_view(), 1), parse, parse_rows(LONG_TEXTS, "UTC")),
+    "factory string_view sizes": (lambda: shifted(good_view(), 3), parse, parse_rows(LONG_TEXTS, "UTC")),
 }
 for _name, (_make, _read, _rows) in UNALIGNED.items():
     add("unaligned " + _name, _make, _read, (TypeError, ValueError), rows_or=_rows)

@@ -21,8 +21,8 @@ from hypothesis import strategies as st
 
 import varneltime
 from test_zones import DISTINCT_ZONES, ZONES, minutes_around, zi_candidates, zi_resolve, zone_transitions
+from conftest import T
 
-T = varneltime.varnel_time
 D = varneltime.varnel_duration
 UTC = timezone.utc
 EPOCH = datetime(1970, 1, 1, tzinfo=UTC)

@@ -20,10 +20,9 @@ import pandas as pd
 import pyarrow as pa
 import pytest
 
-import varneltime
 import varneltime.columns as C
+from conftest import T
 
-T = varneltime.varnel_time
 
 pytestmark = pytest.mark.skipif(not hasattr(signal, "setitimer"), reason="needs setitimer")
 

@@ -8,11 +8,9 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import varneltime
+from conftest import MAX_MS, MIN_MS, T
 
-T = varneltime.varnel_time
 
-MIN_MS = -8334601228800000  # 1 January -262143, 00:00 UTC
-MAX_MS = 8210266876799999  # 31 December 262142, 23:59:59.999 UTC
 DAY_MS = 86_400_000
 
 LOCALES = ["en", "fr", "es", "de", "pt"]

@@ -18,8 +18,8 @@ from zoneinfo import ZoneInfo
 import pytest
 
 import varneltime
+from conftest import T
 
-T = varneltime.varnel_time
 D = varneltime.varnel_duration
 
 SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")

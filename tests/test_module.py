@@ -7,8 +7,7 @@ import sysconfig
 import pytest
 
 import varneltime
-
-T = varneltime.varnel_time
+from conftest import T
 
 
 def test_namespace():

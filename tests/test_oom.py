@@ -27,6 +27,7 @@ T = varneltime.varnel_time
 D = varneltime.varnel_duration
 t = T.from_unix_ms(1709649007042, "Europe/Paris")
 d = D(90, "minute")
+col = varneltime.columns.start_of([0], "day", "America/New_York")
 
 def cap_address_space(headroom):
     used = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
@@ -124,6 +125,7 @@ def test_from_array_reads_any_number_of_components_in_constant_memory(make):
 SMALL = [
     ("repr of a time", "repr(t)"),
     ("repr of a duration", "repr(d)"),
+    ("repr of a column", "repr(col)"),
     ("error message", "t.add(1, 'fortnight')"),
 ]
 

@@ -6,11 +6,7 @@ from datetime import datetime, timedelta, timezone
 import pytest
 from hypothesis import given, settings, strategies as st
 
-import varneltime
-
-T = varneltime.varnel_time
-MIN_MS = -8334601228800000
-MAX_MS = 8210266876799999
+from conftest import MAX_MS, MIN_MS, T
 
 
 @pytest.mark.parametrize(

@@ -12,9 +12,8 @@ from zoneinfo import ZoneInfo
 import pytest
 from hypothesis import given, settings, strategies as st
 
-import varneltime
+from conftest import T
 
-T = varneltime.varnel_time
 
 # White_Space, as the reader skips it between the fields of the naive forms
 # (str.isspace differs: it also takes U+001C..U+001F).

@@ -11,12 +11,11 @@ from hypothesis import HealthCheck, assume, given, settings
 from hypothesis import strategies as st
 
 import varneltime
+from conftest import MAX_MS, MIN_MS, T
 
-T = varneltime.varnel_time
 D = varneltime.varnel_duration
 
 I64_MIN, I64_MAX = -(2**63), 2**63 - 1
-MIN_MS, MAX_MS = -8334601228800000, 8210266876799999
 DAY_MS = 86_400_000
 YEAR_0_MS = -62167219200000        # 0000-01-01T00:00:00Z
 YEAR_10000_MS = 253402300800000    # 10000-01-01T00:00:00Z

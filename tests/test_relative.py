@@ -7,12 +7,11 @@ import pytest
 from hypothesis import given, strategies as st
 
 import varneltime
+from conftest import MAX_MS, MIN_MS, T
 
 D = varneltime.varnel_duration
-T = varneltime.varnel_time
 
 I64_MIN, I64_MAX = -(2**63), 2**63 - 1
-MIN_MS, MAX_MS = -8334601228800000, 8210266876799999
 
 
 def bare(ms):

@@ -23,7 +23,6 @@ pa = pytest.importorskip("pyarrow")
 pd = pytest.importorskip("pandas")
 pl = pytest.importorskip("polars")
 
-T = varneltime.varnel_time
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 EXAMPLES = ROOT / "examples"
 
@@ -190,6 +189,7 @@ def test_distributed_logs_on_two_workers(where, request):
 
 import varneltime.pandas  # noqa: E402  (registers "vt" on pandas Series)
 import varneltime.polars  # noqa: E402  (registers "vt" on polars expressions and Series)
+from conftest import T
 
 # Registered once more under a name of this file's own: what register() is for.
 NAME = "vt_scaleout"

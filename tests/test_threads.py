@@ -18,13 +18,13 @@ from datetime import datetime, timezone
 import pytest
 
 import varneltime
+from conftest import T
 from varneltime import columns as C
 
 FREE_THREADED = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
 free_threaded = pytest.mark.skipif(
     not FREE_THREADED, reason="needs a free-threaded CPython build (3.13t or later); this interpreter has the GIL")
 
-T = varneltime.varnel_time
 D = varneltime.varnel_duration
 
 SHARED = [

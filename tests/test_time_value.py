@@ -5,11 +5,7 @@ from zoneinfo import ZoneInfo
 
 import pytest
 
-import varneltime
-
-T = varneltime.varnel_time
-MIN_MS = -8334601228800000
-MAX_MS = 8210266876799999
+from conftest import MAX_MS, MIN_MS, T
 
 
 @pytest.mark.parametrize(

@@ -7,10 +7,9 @@ from datetime import date, datetime, timedelta, timezone
 import pytest
 from hypothesis import given, settings, strategies as st
 
-import varneltime
+from conftest import MAX_MS, MIN_MS, T
 
 zoneinfo.reset_tzpath(to=[])
-T = varneltime.varnel_time
 OVERFLOW = "Date arithmetic overflow"
 
 
@@ -178,7 +177,6 @@ def test_week_numbering_matches_datetime(ms, zone):
 
 # ---------------------------------------------------------------- every supported year
 
-MIN_MS, MAX_MS = -8334601228800000, 8210266876799999
 WEEK_GETTERS = ["iso_week_year", "iso_week", "iso_weekday", "day_of_year", "week", "week_of_year", "weeks_in_year",
                 "iso_weeks_in_year", "days_in_year", "is_leap_year", "days_in_month"]
 

@@ -16,9 +16,8 @@ from zoneinfo import ZoneInfo
 
 import pytest
 
-import varneltime
+from conftest import T
 
-T = varneltime.varnel_time
 UTC = timezone.utc
 EPOCH = datetime(1970, 1, 1, tzinfo=UTC)
 NAIVE_EPOCH = datetime(1970, 1, 1)

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/wall_clock.h"
-#include "format/convert_pattern.h"
+#include "tokens/convert_pattern.h"
 #include "format/locale_format.h"
 #include "format/locale_render.h"
 #include "format/render.h"

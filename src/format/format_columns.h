@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/column_map.h"
+#include "columns/column_map.h"
 #include "core/time_value.h"
 #include "format/locale_packs.h"
 

@@ -60,7 +60,7 @@ class LocaleRows {
 
 // Resolves the zone (None is UTC), then the locale, both before any count is
 // read (so an empty batch still reports them); the caller applies the rows
-// to the counts in order (core/batch_map.h), and the first count whose local
+// to the counts in order (columns/batch_map.h), and the first count whose local
 // date leaves the supported range fails the call with InvalidTimestamp.
 Result<LocaleRows> format_batch(std::string_view pattern, OptText timezone, OptText locale);
 

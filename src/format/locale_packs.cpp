@@ -1,6 +1,6 @@
 #include "format/locale_packs.h"
 
-#include "format/english_names.h"
+#include "tokens/english_names.h"
 #include "text/trim.h"
 
 namespace varnel {

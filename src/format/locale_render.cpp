@@ -6,7 +6,7 @@
 #include "calendar/civil.h"
 #include "text/digits.h"
 #include "text/trim.h"
-#include "core/shuffles.h"
+#include "text/shuffles.h"
 #include "core/unreachable.h"
 
 namespace varnel {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "calendar/weeks.h"
-#include "format/english_names.h"
+#include "tokens/english_names.h"
 #include "format/strftime.h"
 #include "core/time_error.h"
 #include "core/unreachable.h"

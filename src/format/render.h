@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "format/convert_pattern.h"
+#include "tokens/convert_pattern.h"
 #include "core/time_value.h"
 
 namespace varnel {

@@ -24,7 +24,7 @@
 
 #include <string_view>
 
-#include "format/convert_pattern.h"
+#include "tokens/convert_pattern.h"
 
 namespace varnel::fmt {
 

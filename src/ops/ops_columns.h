@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/column_map.h"
+#include "columns/column_map.h"
 #include "core/unit.h"
 #include "ops/fields.h"
 

@@ -32,7 +32,7 @@ Result<Time> from_array(const Components& components, OptText timezone);
 
 // The rows of parse_batch: each text read as parse() reads it, in the zone
 // looked up once, before any text (so an empty batch still reports a bad
-// zone). The caller applies it to the texts in order (core/batch_map.h).
+// zone). The caller applies it to the texts in order (columns/batch_map.h).
 struct BatchParser {
   tz::ZoneId zone;
   Result<int64_t> operator()(std::string_view text) const { return parse_input(text, zone); }

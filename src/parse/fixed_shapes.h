@@ -22,7 +22,7 @@
 #include <type_traits>
 
 #include "calendar/civil.h"
-#include "core/shuffles.h"
+#include "text/shuffles.h"
 
 namespace varnel::parse_detail {
 

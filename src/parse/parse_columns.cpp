@@ -9,6 +9,11 @@
 
 namespace varnel::col {
 
+// How far ahead of the row being read the loops ask for the text bytes: a
+// few dozen rows of the usual widths, far enough that the reader does not
+// wait on memory. A hint only; it never faults, even past the buffer.
+constexpr size_t kPrefetchAhead = 2048;
+
 namespace {
 
 using parse_detail::Shape;
@@ -93,8 +98,8 @@ inline bool rows_of_shape(const TextChunk& c, const Offset* off, size_t& row_ref
       const Offset a = off[i];
       if (four_of_width(off + i, a, kWidth) && a >= first && int64_t{a} + 4 * int64_t{kWidth} <= last) [[likely]] {
         const char* p = data + a;
-        __builtin_prefetch(p + 2048);  // hints a few rows ahead: the reader does not wait on memory
-        __builtin_prefetch(p + 2048 + 64);
+        __builtin_prefetch(p + kPrefetchAhead);
+        __builtin_prefetch(p + kPrefetchAhead + 64);
         // Straight into the slots: where the four are not read whole, each
         // slot is written again below.
         if (Reader::read_four(p, values + row)) [[likely]] {
@@ -109,7 +114,7 @@ inline bool rows_of_shape(const TextChunk& c, const Offset* off, size_t& row_ref
     }
   }
   for (; row < stop; ++row, ++i) {
-    __builtin_prefetch(data + off[i] + 2048);
+    __builtin_prefetch(data + off[i] + kPrefetchAhead);
     if (!one_row(row, i)) return false;
   }
   row_ref = row, i_ref = i;
@@ -243,7 +248,7 @@ inline bool pattern_rows(const parse_detail::PatternShapes& shapes, const Text& 
     const std::string_view t = text(i);
     const char* p = t.data();
     const size_t n = t.size();
-    __builtin_prefetch(p + 2048);  // a few rows ahead: the reader does not wait on memory
+    __builtin_prefetch(p + kPrefetchAhead);
     int64_t v = 0;
     Shape s = Shape::kOther;
     if (n == hot_n) [[likely]] {

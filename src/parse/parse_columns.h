@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "core/column_map.h"
+#include "columns/column_map.h"
 #include "core/time_value.h"
 
 namespace varnel::col {

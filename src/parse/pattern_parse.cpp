@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/resolve.h"
-#include "format/convert_pattern.h"
-#include "format/english_names.h"
+#include "tokens/convert_pattern.h"
+#include "tokens/english_names.h"
 #include "parse/scanner.h"
 
 namespace varnel {

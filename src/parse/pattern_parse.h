@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "core/time_value.h"
-#include "format/convert_pattern.h"
 #include "parse/pattern_shapes.h"
+#include "tokens/convert_pattern.h"
 
 namespace varnel {
 
@@ -53,7 +53,7 @@ Result<Time> parse_format(std::string_view input, std::string_view pattern, OptT
 
 // The rows of parse_format_batch: the zone resolved once, before any text (so
 // an empty batch still reports a bad zone); the caller applies the parser to
-// the texts in order (core/batch_map.h).
+// the texts in order (columns/batch_map.h).
 Result<PatternParser> parse_format_batch(std::string_view pattern, OptText timezone);
 
 }  // namespace varnel

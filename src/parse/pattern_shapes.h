@@ -32,9 +32,9 @@
 #include <vector>
 
 #include "calendar/civil.h"
-#include "core/shuffles.h"
-#include "format/convert_pattern.h"
-#include "format/english_names.h"
+#include "text/shuffles.h"
+#include "tokens/convert_pattern.h"
+#include "tokens/english_names.h"
 #include "parse/fixed_shapes.h"
 
 namespace varnel::parse_detail {

@@ -40,8 +40,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/batch_map.h"
-#include "core/column_span.h"
+#include "columns/batch_map.h"
+#include "columns/column_span.h"
 #include "parse/constructors.h"
 #include "python/binding.h"
 
@@ -308,16 +308,16 @@ template <auto Prepare, size_t... I>
 
 template <Lit Cls, Lit Name, auto Prepare, Lit First, Lit... Params>
 PyObject* batch_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  constexpr size_t n = 1 + sizeof...(Params);
-  static constexpr const char* names[] = {First.s, Params.s...};
+  using P = ParamList<First, Params...>;
+  constexpr size_t n = P::count;
   return guarded([&]() -> PyObject* {
     PyObject* bound[n];
     if (kwnames == nullptr && static_cast<size_t>(nargs) == n) {
       std::copy(args, args + n, bound);
-    } else if (!bind_args(QualText<Cls, Name>::value.c_str(), names, n, args, nargs, kwnames, bound)) {
+    } else if (!bind<Cls, Name, P>(args, nargs, kwnames, bound)) {
       return nullptr;
     }
-    return convert_and_run<Prepare>(bound, names, std::make_index_sequence<n - 1>{});
+    return convert_and_run<Prepare>(bound, P::names.data(), std::make_index_sequence<n - 1>{});
   });
 }
 

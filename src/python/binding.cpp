@@ -49,21 +49,25 @@ void raise_cpp_exception() noexcept {
   }
 }
 
-bool bind_args(const char* qualname, const char* const* names, Py_ssize_t n, PyObject* const* args,
-               Py_ssize_t nargs, PyObject* kwnames, PyObject** out) {
-  if (nargs > n) {
-    PyErr_Format(PyExc_TypeError, "%s takes %zd positional arguments but %zd %s given", qualname, n, nargs,
-                 nargs == 1 ? "was" : "were");
+bool bind_args(const char* qualname, const char* const* names, Py_ssize_t required, Py_ssize_t positional,
+               Py_ssize_t count, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out) {
+  if (nargs > positional) {
+    if (required == positional)
+      PyErr_Format(PyExc_TypeError, "%s takes %zd positional arguments but %zd %s given", qualname, positional, nargs,
+                   nargs == 1 ? "was" : "were");
+    else
+      PyErr_Format(PyExc_TypeError, "%s takes from %zd to %zd positional arguments but %zd %s given", qualname,
+                   required, positional, nargs, nargs == 1 ? "was" : "were");
     return false;
   }
   for (Py_ssize_t i = 0; i < nargs; ++i) out[i] = args[i];
-  for (Py_ssize_t i = nargs; i < n; ++i) out[i] = nullptr;
+  for (Py_ssize_t i = nargs; i < count; ++i) out[i] = nullptr;
   if (kwnames != nullptr) {
     const Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);
     for (Py_ssize_t k = 0; k < nkw; ++k) {
       PyObject* key = PyTuple_GET_ITEM(kwnames, k);
       Py_ssize_t slot = -1;
-      for (Py_ssize_t i = 0; i < n; ++i) {
+      for (Py_ssize_t i = 0; i < count; ++i) {
         if (PyUnicode_CompareWithASCIIString(key, names[i]) == 0) {
           slot = i;
           break;
@@ -81,13 +85,13 @@ bool bind_args(const char* qualname, const char* const* names, Py_ssize_t n, PyO
     }
   }
   Py_ssize_t missing[16];
-  Py_ssize_t count = 0;
-  for (Py_ssize_t i = 0; i < n && count < 16; ++i)
-    if (out[i] == nullptr) missing[count++] = i;
-  if (count > 0) {
-    const std::string list = quoted_list(names, missing, count);
-    PyErr_Format(PyExc_TypeError, "%s missing %zd required positional %s: %s", qualname, count,
-                 count == 1 ? "argument" : "arguments", list.c_str());
+  Py_ssize_t n_missing = 0;
+  for (Py_ssize_t i = 0; i < required && n_missing < 16; ++i)
+    if (out[i] == nullptr) missing[n_missing++] = i;
+  if (n_missing > 0) {
+    const std::string list = quoted_list(names, missing, n_missing);
+    PyErr_Format(PyExc_TypeError, "%s missing %zd required positional %s: %s", qualname, n_missing,
+                 n_missing == 1 ? "argument" : "arguments", list.c_str());
     return false;
   }
   return true;

@@ -16,10 +16,17 @@
 //   const Time&       VarnelTime       std::optional<Time>  VarnelTime or None
 //   const Duration&   VarnelDuration
 // (Sequences are read by python/batch_lists.h, a block at a time.)
-// A first parameter `const Time&` / `const Duration&` of an instance method is
-// the receiver. Core functions return a plain value or a Result<...>; a
-// TextColumn result (module/text_column.h) becomes a list of str built item by
-// item without intermediate strings.
+//   PyObject*         the object itself (borrowed)
+// A first parameter `const Time&` / `const Duration&` (or `PyObject*`) of an
+// instance method is the receiver. Core functions return a plain value or a
+// Result<...>; a TextColumn result (text/text_column.h) becomes a list of str
+// built item by item without intermediate strings.
+//
+// Parameter names are written as a text signature writes them: "unit" is
+// required, "requested_schema=None" may be left out (its converter is then
+// given nullptr), and the names after "*" are keyword-only. The column
+// functions (python/column_binding.h) and the list batch functions
+// (python/batch_lists.h) are declared the same way, on the same binder.
 //
 // Every entry point the interpreter calls (the wrappers below, the
 // constructors, both reprs) runs its body through `guarded`, so no C++
@@ -89,15 +96,16 @@ struct DocText {
   static constexpr FixedText<length()> value = make();
 };
 
-// "VarnelTime.add()"
+// "VarnelTime.add()", or "parse()" for a module function (Cls kModule).
 template <Lit Cls, Lit Name>
 struct QualText {
-  static constexpr size_t length() { return Cls.view().size() + 1 + Name.view().size() + 2; }
+  static constexpr size_t dot = Cls.view().empty() ? 0 : 1;
+  static constexpr size_t length() { return Cls.view().size() + dot + Name.view().size() + 2; }
   static constexpr FixedText<length()> make() {
     FixedText<length()> out{};
     size_t k = 0;
     for (char c : Cls.view()) out.s[k++] = c;
-    out.s[k++] = '.';
+    if (dot) out.s[k++] = '.';
     for (char c : Name.view()) out.s[k++] = c;
     out.s[k++] = '(';
     out.s[k++] = ')';
@@ -109,6 +117,59 @@ struct QualText {
 
 inline constexpr Lit kTime = "VarnelTime";
 inline constexpr Lit kDuration = "VarnelDuration";
+inline constexpr Lit kColumn = "Column";
+inline constexpr Lit kModule = "";
+
+// A parameter's name without its default: "requested_schema=None" -> "requested_schema".
+template <Lit P>
+struct BareName {
+  static constexpr size_t length() {
+    const size_t eq = P.view().find('=');
+    return eq == std::string_view::npos ? P.view().size() : eq;
+  }
+  static constexpr FixedText<length()> make() {
+    FixedText<length()> out{};
+    for (size_t i = 0; i < length(); ++i) out.s[i] = P.s[i];
+    return out;
+  }
+  static constexpr FixedText<length()> value = make();
+};
+
+// The parameters of an entry point as its text signature lists them (see the
+// top of this file): their bare names in binding order, how many come first
+// and are required, and how many may be given by position.
+template <Lit... Params>
+struct ParamList {
+  static constexpr std::array<std::string_view, sizeof...(Params)> written{Params.view()...};
+  static constexpr size_t star() {
+    for (size_t i = 0; i < written.size(); ++i)
+      if (written[i] == "*") return i;
+    return written.size();
+  }
+  static constexpr size_t count = sizeof...(Params) - (star() < sizeof...(Params) ? 1 : 0);
+  static constexpr size_t positional = star();
+  static constexpr size_t required_count() {
+    size_t n = 0;
+    while (n < positional && written[n].find('=') == std::string_view::npos) ++n;
+    return n;
+  }
+  static constexpr size_t required = required_count();
+  static constexpr std::array<const char*, count + 1> make_names() {
+    const std::array<const char*, sizeof...(Params)> all{BareName<Params>::value.c_str()...};
+    std::array<const char*, count + 1> out{};
+    size_t k = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+      if (i != star()) out[k++] = all[i];
+    return out;  // out[count] stays null: never read, it keeps the array non-empty
+  }
+  static constexpr std::array<const char*, count + 1> names = make_names();
+  static constexpr bool defaults_last() {
+    for (size_t i = required; i < positional; ++i)
+      if (written[i].find('=') == std::string_view::npos) return false;
+    return true;
+  }
+  static_assert(defaults_last(), "a required parameter follows one that may be left out");
+};
 
 // ---------------------------------------------------------------- the exception boundary
 
@@ -159,10 +220,20 @@ using PyRef = std::unique_ptr<PyObject, PyDecref>;
 
 // ---------------------------------------------------------------- runtime helpers
 
-// Binds fast-call arguments to `n` required parameters; `out` receives borrowed
-// references. On failure sets the TypeError and returns false.
-bool bind_args(const char* qualname, const char* const* names, Py_ssize_t n, PyObject* const* args,
-               Py_ssize_t nargs, PyObject* kwnames, PyObject** out);
+// Binds fast-call arguments to the parameters `names` of a ParamList: the
+// first `required` must be given, the first `positional` may be given by
+// position, the rest (up to `count`) only by keyword. `out` receives borrowed
+// references, nullptr for a parameter left out. On failure sets the TypeError
+// ("VarnelTime.add() missing 1 required positional argument: 'unit'", the
+// interpreter's own wordings) and returns false.
+bool bind_args(const char* qualname, const char* const* names, Py_ssize_t required, Py_ssize_t positional,
+               Py_ssize_t count, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out);
+
+template <Lit Cls, Lit Name, class P>
+bool bind(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out) {
+  return bind_args(QualText<Cls, Name>::value.c_str(), P::names.data(), P::required, P::positional, P::count, args,
+                   nargs, kwnames, out);
+}
 
 // Replaces a pending TypeError by "argument '<name>': <message>" with the
 // original as __cause__; other exceptions are left as they are.
@@ -297,6 +368,14 @@ struct Arg<std::optional<Time>> {
   std::optional<Time> get() const { return v; }
 };
 
+// Any object, borrowed for the call: the core function looks at it itself.
+template <>
+struct Arg<PyObject*> {
+  PyObject* v;
+  bool load(PyObject* o) { return v = o, true; }
+  PyObject* get() const { return v; }
+};
+
 template <>
 struct Arg<const Duration&> {
   const Duration* v;
@@ -330,9 +409,10 @@ inline PyObject* int_to_py(int64_t v) {
 #if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
   const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
   if (magnitude >> PyLong_SHIFT != 0 && magnitude >> (2 * PyLong_SHIFT) == 0) {
-    PyLongObject* r = _PyLong_New(2);
-    if (r == nullptr) return nullptr;
-    Py_SET_SIZE(r, v < 0 ? -2 : 2);
+    // What the interpreter's own allocator of ints does, through the public API.
+    auto* r = static_cast<PyLongObject*>(PyObject_Malloc(offsetof(PyLongObject, ob_digit) + 2 * sizeof(digit)));
+    if (r == nullptr) return PyErr_NoMemory();
+    PyObject_InitVar(reinterpret_cast<PyVarObject*>(r), &PyLong_Type, v < 0 ? -2 : 2);
     r->ob_digit[0] = static_cast<digit>(magnitude & PyLong_MASK);
     r->ob_digit[1] = static_cast<digit>(magnitude >> PyLong_SHIFT);
     return reinterpret_cast<PyObject*>(r);
@@ -381,6 +461,8 @@ PyObject* to_py(const T& v) {
     return texts_to_py(v);
   } else if constexpr (std::is_same_v<T, TextColumn>) {
     return text_column_to_py(v);
+  } else if constexpr (std::is_same_v<T, PyObject*>) {
+    return v;  // a new reference the core function made, or nullptr with its exception
   } else if constexpr (requires { ResultToPy<T>::convert(v); }) {
     return ResultToPy<T>::convert(v);
   } else {
@@ -400,14 +482,17 @@ struct FnSig<R (*)(A...)> {
 };
 
 template <class T>
-constexpr bool is_receiver_v = std::is_same_v<T, const Time&> || std::is_same_v<T, const Duration&>;
+constexpr bool is_receiver_v =
+    std::is_same_v<T, const Time&> || std::is_same_v<T, const Duration&> || std::is_same_v<T, PyObject*>;
 
 template <class T>
-const auto& receiver(PyObject* self) {
+decltype(auto) receiver(PyObject* self) {
   if constexpr (std::is_same_v<T, const Time&>)
-    return reinterpret_cast<TimeObject*>(self)->value;
+    return (reinterpret_cast<TimeObject*>(self)->value);
+  else if constexpr (std::is_same_v<T, const Duration&>)
+    return (reinterpret_cast<DurationObject*>(self)->value);
   else
-    return reinterpret_cast<DurationObject*>(self)->value;
+    return self;
 }
 
 // Always inlined: from inside fastcall's guarded body the compiler would
@@ -433,15 +518,15 @@ template <auto Fn, bool HasSelf, size_t... I>
 
 template <Lit Cls, Lit Name, auto Fn, bool HasSelf, Lit... Params>
 PyObject* fastcall(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  constexpr size_t n = sizeof...(Params);
-  static constexpr const char* names[] = {Params.s...};
+  using P = ParamList<Params...>;
+  constexpr size_t n = P::count;
   return guarded([&]() __attribute__((always_inline)) -> PyObject* {
     // Every argument given by position: nothing to bind.
     if (kwnames == nullptr && static_cast<size_t>(nargs) == n) [[likely]]
-      return convert_and_call<Fn, HasSelf>(self, args, names, std::make_index_sequence<n>{});
-    PyObject* bound[n];
-    if (!bind_args(QualText<Cls, Name>::value.c_str(), names, n, args, nargs, kwnames, bound)) return nullptr;
-    return convert_and_call<Fn, HasSelf>(self, bound, names, std::make_index_sequence<n>{});
+      return convert_and_call<Fn, HasSelf>(self, args, P::names.data(), std::make_index_sequence<n>{});
+    PyObject* bound[n + 1];
+    if (!bind<Cls, Name, P>(args, nargs, kwnames, bound)) return nullptr;
+    return convert_and_call<Fn, HasSelf>(self, bound, P::names.data(), std::make_index_sequence<n>{});
   });
 }
 
@@ -521,6 +606,19 @@ PyObject* call_from_tuple(PyObject* args, PyObject* kwargs) {
     if (kwnames == nullptr) return nullptr;
     return fastcall<Cls, Name, Fn, false, Params...>(nullptr, stack.data(), PyTuple_GET_SIZE(args), kwnames.get());
   });
+}
+
+// A module-level function with parameters, whose docstring `Doc` opens with
+// the text signature that the names give:
+//
+//   function<"_rebuild", kRebuildDoc, rebuild_column, "kind", "timezone", "length", ...>()
+template <Lit Name, Lit Doc, auto Fn, Lit... Params>
+PyMethodDef function() {
+  static_assert(FnSig<decltype(Fn)>::arity == ParamList<Params...>::count, "parameter names must match the core function");
+  static_assert(Doc.view().starts_with(DocText<Name, false, "", Params...>::value.c_str()),
+                "the docstring's signature names other parameters");
+  return {Name.s, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fastcall<kModule, Name, Fn, false, Params...>)),
+          METH_FASTCALL | METH_KEYWORDS, Doc.s};
 }
 
 // The interpreter wraps each METH_STATIC entry of a method table in a

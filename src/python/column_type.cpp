@@ -76,16 +76,19 @@ PyObject* column_item(PyObject* self, Py_ssize_t i) {
   return item_at(c, static_cast<size_t>(i));
 }
 
+// The rows a slice picks, as a new column.
+PyObject* column_slice(const ColumnData& c, PyObject* slice) {
+  Py_ssize_t start, stop, step;
+  if (PySlice_Unpack(slice, &start, &stop, &step) < 0) return nullptr;
+  const Py_ssize_t count = PySlice_AdjustIndices(static_cast<Py_ssize_t>(c.length), &start, &stop, step);
+  auto out = col::take_rows(c, static_cast<size_t>(count > 0 ? start : 0), step, static_cast<size_t>(count));
+  if (!out) return PyErr_NoMemory();
+  return new_column(std::move(out));
+}
+
 PyObject* column_subscript(PyObject* self, PyObject* key) {
   const ColumnData& c = data_of(self);
-  if (PySlice_Check(key)) {
-    Py_ssize_t start, stop, step;
-    if (PySlice_Unpack(key, &start, &stop, &step) < 0) return nullptr;
-    const Py_ssize_t count = PySlice_AdjustIndices(static_cast<Py_ssize_t>(c.length), &start, &stop, step);
-    auto out = col::take_rows(c, static_cast<size_t>(count > 0 ? start : 0), step, static_cast<size_t>(count));
-    if (!out) return PyErr_NoMemory();
-    return new_column(std::move(out));
-  }
+  if (PySlice_Check(key)) return guarded([&] { return column_slice(c, key); });
   Py_ssize_t i = PyNumber_AsSsize_t(key, PyExc_IndexError);
   if (i == -1 && PyErr_Occurred()) {
     if (PyErr_ExceptionMatches(PyExc_TypeError)) {
@@ -114,41 +117,45 @@ PyObject* column_to_list(PyObject* self, PyObject*) {
 }
 
 PyObject* column_is_null(PyObject* self, PyObject*) {
-  auto out = col::null_rows(data_of(self));
-  if (!out) return PyErr_NoMemory();
-  return new_column(std::move(out));
+  return guarded([&]() -> PyObject* {
+    auto out = col::null_rows(data_of(self));
+    if (!out) return PyErr_NoMemory();
+    return new_column(std::move(out));
+  });
 }
 
 // ---------------------------------------------------------------- repr
 
 PyObject* column_repr(PyObject* self) {
-  const ColumnData& c = data_of(self);
-  std::string head = std::string("Column(") + kind_name(c.kind);
-  if (c.kind == ColumnKind::Time) head += ", timezone='" + std::string(tz::zone_name(c.zone)) + "'";
-  head += ", length=" + std::to_string(c.length) + ", nulls=" + std::to_string(c.null_count) + ", [";
-  PyObject* out = PyUnicode_FromString(head.c_str());
-  constexpr size_t kShown = 6;
-  for (size_t i = 0; out != nullptr && i < c.length && i < kShown; ++i) {
-    PyObject* item = item_at(c, i);
-    PyObject* text = nullptr;
-    if (item != nullptr) {
-      if (c.kind == ColumnKind::Time && c.valid(i)) {
-        auto iso = to_iso(reinterpret_cast<TimeObject*>(item)->value);
-        text = iso ? PyUnicode_FromStringAndSize(iso->data, iso->size) : PyObject_Repr(item);
-      } else {
-        text = PyObject_Repr(item);
+  return guarded([&]() -> PyObject* {
+    const ColumnData& c = data_of(self);
+    std::string head = std::string("Column(") + kind_name(c.kind);
+    if (c.kind == ColumnKind::Time) head += ", timezone='" + std::string(tz::zone_name(c.zone)) + "'";
+    head += ", length=" + std::to_string(c.length) + ", nulls=" + std::to_string(c.null_count) + ", [";
+    PyObject* out = PyUnicode_FromString(head.c_str());
+    constexpr size_t kShown = 6;
+    for (size_t i = 0; out != nullptr && i < c.length && i < kShown; ++i) {
+      PyObject* item = item_at(c, i);
+      PyObject* text = nullptr;
+      if (item != nullptr) {
+        if (c.kind == ColumnKind::Time && c.valid(i)) {
+          auto iso = to_iso(reinterpret_cast<TimeObject*>(item)->value);
+          text = iso ? PyUnicode_FromStringAndSize(iso->data, iso->size) : PyObject_Repr(item);
+        } else {
+          text = PyObject_Repr(item);
+        }
+        Py_DECREF(item);
       }
-      Py_DECREF(item);
+      PyObject* joined = text ? PyUnicode_FromFormat("%U%s%U", out, i == 0 ? "" : ", ", text) : nullptr;
+      Py_XDECREF(text);
+      Py_DECREF(out);
+      out = joined;
     }
-    PyObject* joined = text ? PyUnicode_FromFormat("%U%s%U", out, i == 0 ? "" : ", ", text) : nullptr;
-    Py_XDECREF(text);
+    if (out == nullptr) return nullptr;
+    PyObject* full = PyUnicode_FromFormat("%U%s])", out, c.length > kShown ? ", ..." : "");
     Py_DECREF(out);
-    out = joined;
-  }
-  if (out == nullptr) return nullptr;
-  PyObject* full = PyUnicode_FromFormat("%U%s])", out, c.length > kShown ? ", ..." : "");
-  Py_DECREF(out);
-  return full;
+    return full;
+  });
 }
 
 // ---------------------------------------------------------------- properties
@@ -251,10 +258,17 @@ void release_schema(ArrowSchema* s) {
   s->release = nullptr;
 }
 
-bool fill_schema(const ColumnData& c, ArrowSchema* s) {
+// False when memory is short. Also called by a consumer of a stream, from C
+// and perhaps without the lock: nothing may be thrown out of it.
+bool fill_schema(const ColumnData& c, ArrowSchema* s) noexcept {
   auto* p = new (std::nothrow) SchemaPrivate;
   if (p == nullptr) return false;
-  p->format = arrow_format(c);
+  try {
+    p->format = arrow_format(c);
+  } catch (...) {
+    delete p;
+    return false;
+  }
   *s = ArrowSchema{};
   s->format = p->format.c_str();
   s->name = "";
@@ -342,11 +356,8 @@ PyObject* schema_capsule(const ColumnData& c) {
 
 PyObject* column_arrow_schema(PyObject* self, PyObject*) { return schema_capsule(data_of(self)); }
 
-PyObject* column_arrow_array(PyObject* self, PyObject* args, PyObject* kwargs) {
-  static const char* names[] = {"requested_schema", nullptr};
-  PyObject* requested = Py_None;  // a request for another type is not honoured: the caller casts
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O:__arrow_c_array__", const_cast<char**>(names), &requested))
-    return nullptr;
+// A request for another type (requested_schema) is not honoured: the caller casts.
+PyObject* column_arrow_array(PyObject* self, PyObject*) {
   PyObject* schema = schema_capsule(data_of(self));
   if (schema == nullptr) return nullptr;
   auto* a = new (std::nothrow) ArrowArray{};
@@ -393,11 +404,7 @@ void stream_release(ArrowArrayStream* s) {
   s->release = nullptr;
 }
 
-PyObject* column_arrow_stream(PyObject* self, PyObject* args, PyObject* kwargs) {
-  static const char* names[] = {"requested_schema", nullptr};
-  PyObject* requested = Py_None;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O:__arrow_c_stream__", const_cast<char**>(names), &requested))
-    return nullptr;
+PyObject* column_arrow_stream(PyObject* self, PyObject*) {
   auto* s = new (std::nothrow) ArrowArrayStream{};
   auto* p = s != nullptr ? new (std::nothrow) StreamPrivate{ref_of(self)} : nullptr;
   if (p == nullptr) {
@@ -472,10 +479,9 @@ PyMethodDef column_methods[] = {
     {"to_polars", column_to_polars, METH_NOARGS, doc::Column_to_polars},
     {"is_null", column_is_null, METH_NOARGS, doc::Column_is_null},
     {"__arrow_c_schema__", column_arrow_schema, METH_NOARGS, doc::Column___arrow_c_schema__},
-    {"__arrow_c_array__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(column_arrow_array)),
-     METH_VARARGS | METH_KEYWORDS, doc::Column___arrow_c_array__},
-    {"__arrow_c_stream__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(column_arrow_stream)),
-     METH_VARARGS | METH_KEYWORDS, doc::Column___arrow_c_stream__},
+    method_doc<kColumn, "__arrow_c_array__", doc::Column___arrow_c_array__, column_arrow_array, "requested_schema=None">(),
+    method_doc<kColumn, "__arrow_c_stream__", doc::Column___arrow_c_stream__, column_arrow_stream,
+               "requested_schema=None">(),
     {"__reduce__", column_reduce, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -2,7 +2,7 @@
 // Python object holding one reference to a column's buffers.
 #pragma once
 
-#include "core/column_data.h"
+#include "columns/column_data.h"
 #include "python/objects.h"
 
 namespace varnel::py {

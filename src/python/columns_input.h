@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "core/column_data.h"
-#include "core/column_span.h"
+#include "columns/column_data.h"
+#include "columns/column_span.h"
 #include "python/arrow_c.h"
 #include "python/objects.h"
 

@@ -1,27 +1,15 @@
-// varneltime.columns: the column functions. Each one converts and checks its
-// arguments (zone, unit, pattern, locale, field, errors=, threads=) before
-// any row is read, turns its containers into spans, releases the interpreter
-// lock for the work when there is enough of it, and wraps the result in a
-// Column; a failing row is raised as the scalar method's ValueError message
-// followed by " (row N)".
-#include <climits>
-#include <cmath>
+// varneltime.columns: the table of the column functions (each one entry, see
+// python/column_binding.h), the unpickler of Column, the conversions to
+// other libraries written in Python, and the module itself.
 #include <cstring>
-#include <new>
-#include <atomic>
 #include <string>
 
-#include "core/column_map.h"
-#include "core/column_run.h"
 #include "format/format_columns.h"
-#include "format/locale_packs.h"
 #include "ops/ops_columns.h"
-#include "format/convert_pattern.h"
 #include "parse/parse_columns.h"
-#include "python/binding.h"
+#include "python/column_binding.h"
 #include "python/column_type.h"
 #include "python/columns_helpers.h"
-#include "python/columns_input.h"
 #include "docstrings.h"
 
 namespace varnel::py {
@@ -32,449 +20,27 @@ using col::IntInput;
 using col::Job;
 using col::TextInput;
 
-// Rows per unit of work, and below which a call runs on the calling thread
-// without releasing the lock (the lock's hand-over costs more than the rows).
-constexpr size_t kUnitRows = 4096;
-constexpr size_t kInlineRows = 16384;
-// Each thread gets at least this many rows.
-constexpr size_t kRowsPerThread = 16384;
-
 PyObject* columns_module = nullptr;
 
-// A column function's body through the one exception guard. A signal that
-// came after the last poll (while the call freed its inputs, 15 ms for a list
-// of 10^7 texts, or built its result) stops the call here, not once it has
-// returned.
-template <class F>
-PyObject* column_call(F&& body) {
-  PyObject* result = guarded(std::forward<F>(body));
-  if (result != nullptr && PyErr_CheckSignals() < 0) Py_CLEAR(result);
-  return result;
+// ---------------------------------------------------------------- kernels as the table calls them
+
+ColumnOutcome parse_format_rows(const Job& job, const TextInput& texts, TokenPattern pattern, tz::ZoneId zone) {
+  return col::parse_format_column(job, texts, pattern.text, zone);
 }
 
-// ---------------------------------------------------------------- arguments
-
-struct Options {
-  col::OnError on_error = col::OnError::Raise;
-  unsigned threads = 1;
-};
-
-bool load_options(PyObject* errors, PyObject* threads, Options& out) {
-  if (errors != nullptr) {
-    std::string_view e;
-    if (!PyUnicode_Check(errors)) {
-      set_cast_error(errors, "str");
-      prefix_argument_error("errors");
-      return false;
-    }
-    if (!load_text(errors, &e)) return false;
-    if (e == "raise") {
-      out.on_error = col::OnError::Raise;
-    } else if (e == "null") {
-      out.on_error = col::OnError::Null;
-    } else {
-      PyErr_Format(PyExc_ValueError, "errors must be 'raise' or 'null', not %R", errors);
-      return false;
-    }
-  }
-  if (threads == nullptr || threads == Py_None) {
-    out.threads = col::available_cpus();
-    return true;
-  }
-  if (PyBool_Check(threads) || !PyLong_Check(threads)) {
-    PyErr_Format(PyExc_TypeError, "threads must be a positive int or None, not '%s'", Py_TYPE(threads)->tp_name);
-    return false;
-  }
-  const long long n = PyLong_AsLongLong(threads);
-  if (n == -1 && PyErr_Occurred()) return false;
-  if (n < 1) {
-    PyErr_Format(PyExc_ValueError, "threads must be a positive int or None, not %lld", n);
-    return false;
-  }
-  out.threads = n > 1024 ? 1024 : static_cast<unsigned>(n);
-  return true;
+ColumnOutcome format_rows(const Job& job, const IntInput& times, TokenPattern pattern, tz::ZoneId zone) {
+  return col::format_column(job, times, pattern.text, zone);
 }
 
-bool load_str(PyObject* o, const char* name, std::string_view* out) {
-  if (load_text(o, out)) return true;
-  prefix_argument_error(name);
-  return false;
+template <bool Negate>
+ColumnOutcome add_rows(const Job& job, const IntInput& times, const Amounts& amount, TimeUnit unit, tz::ZoneId zone) {
+  return amount.one ? col::add_column(job, times, amount.value, unit, zone, Negate)
+                    : col::add_column(job, times, amount.column, unit, zone, Negate);
 }
 
-bool load_opt_str(PyObject* o, const char* name, OptText* out) {
-  if (o == Py_None) return true;
-  std::string_view s;
-  if (!load_str(o, name, &s)) return false;
-  *out = s;
-  return true;
-}
-
-// A core error raised as ValueError; false for the caller to return.
-template <class T>
-bool check(const Result<T>& r) {
-  if (r) return true;
-  raise_time_error(r.error());
-  return false;
-}
-
-// No fault, or one to raise.
-bool check(const std::optional<TimeError>& fault) {
-  if (!fault) return true;
-  raise_time_error(*fault);
-  return false;
-}
-
-bool load_zone(PyObject* o, tz::ZoneId* out) {
-  OptText text;
-  if (!load_opt_str(o, "timezone", &text)) return false;
-  auto zone = parse_zone(text);
-  if (!check(zone)) return false;
-  *out = *zone;
-  return true;
-}
-
-// The zone of a function over times: the one given, else the zone the input
-// carries (`own`: a time Column's, an Arrow timestamp's, a zone-aware pandas
-// Series'), else UTC. Read after the input, as the input names its own zone.
-bool load_zone_or_own(PyObject* o, const std::string& own, tz::ZoneId* out) {
-  if (o != Py_None || own.empty()) return load_zone(o, out);
-  auto zone = parse_zone(std::string_view(own));
-  if (!zone) {
-    const std::string msg = error_message(zone.error()) +
-                            " (the zone of argument 'times'; pass timezone= to read the times in a zone of the tz database)";
-    PyErr_SetString(PyExc_ValueError, msg.c_str());
-    return false;
-  }
-  *out = *zone;
-  return true;
-}
-
-bool load_unit(PyObject* o, TimeUnit* out) {
-  std::string_view text;
-  if (!load_str(o, "unit", &text)) return false;
-  auto unit = parse_unit(text);
-  if (!check(unit)) return false;
-  *out = *unit;
-  return true;
-}
-
-bool same_length(size_t a, size_t b, const char* first, const char* second) {
-  if (a == b) return true;
-  PyErr_Format(PyExc_ValueError, "'%s' and '%s' differ in length (%zu and %zu)", first, second, a, b);
-  return false;
-}
-
-// ---------------------------------------------------------------- running
-
-// The interpreter lock released for the life of the object, and taken back
-// for a moment to check for signals.
-class Unlocked {
- public:
-  Unlocked() : state_(PyEval_SaveThread()) {}
-  Unlocked(const Unlocked&) = delete;
-  ~Unlocked() { PyEval_RestoreThread(state_); }
-
-  // False when a signal handler raised (Ctrl-C: KeyboardInterrupt).
-  bool check_signals() {
-    PyEval_RestoreThread(state_);
-    const bool go_on = PyErr_CheckSignals() == 0;
-    state_ = PyEval_SaveThread();
-    return go_on;
-  }
-
- private:
-  PyThreadState* state_;
-};
-
-// Whether this is the interpreter's main thread, the only one whose signal
-// handlers run: elsewhere there is nothing to check, and taking the lock back
-// every few milliseconds only competes with the threads that hold it (a Dask
-// worker's, say). The main thread's id is read once, from `threading`.
-bool on_main_thread() {
-  static std::atomic<unsigned long> main_id{0};
-  unsigned long id = main_id.load(std::memory_order_relaxed);
-  if (id == 0) {
-    PyObject* threading = PyImport_ImportModule("threading");
-    PyObject* main = threading ? PyObject_CallMethod(threading, "main_thread", nullptr) : nullptr;
-    PyObject* ident = main ? PyObject_GetAttrString(main, "ident") : nullptr;
-    if (ident != nullptr) id = PyLong_AsUnsignedLong(ident);
-    Py_XDECREF(ident);
-    Py_XDECREF(main);
-    Py_XDECREF(threading);
-    if (id == 0 || PyErr_Occurred()) {
-      PyErr_Clear();
-      return true;  // unknown: check, as before
-    }
-    main_id.store(id, std::memory_order_relaxed);
-  }
-  return PyThread_get_thread_ident() == id;
-}
-
-template <class Work>
-PyObject* run_column(const Options& options, const InputHold& hold, const char* arg, size_t rows, Work work) {
-  Job job;
-  job.on_error = options.on_error;
-  job.plan.length = rows;
-  job.plan.unit_rows = kUnitRows;
-  const size_t most = rows / kRowsPerThread > 1 ? rows / kRowsPerThread : 1;
-  job.plan.threads = static_cast<unsigned>(options.threads < most ? options.threads : most);
-  ColumnOutcome out;
-  if (rows < kInlineRows) {
-    out = work(job);
-  } else {
-    const bool main = on_main_thread();
-    Unlocked unlocked;
-    if (main) job.plan.poll = [&unlocked] { return unlocked.check_signals(); };
-    out = work(job);
-  }
-  if (!check_not_torn(hold, arg)) return nullptr;
-  switch (out.status) {
-    case col::RunStatus::Done: return new_column(std::move(out.column));
-    case col::RunStatus::RowFailed: {
-      const std::string msg = error_message(out.error) + " (row " + std::to_string(out.row) + ")";
-      PyObject* text = PyUnicode_DecodeUTF8(msg.data(), static_cast<Py_ssize_t>(msg.size()), "replace");
-      if (text != nullptr) {
-        PyErr_SetObject(PyExc_ValueError, text);
-        Py_DECREF(text);
-      }
-      return nullptr;
-    }
-    case col::RunStatus::Cancelled:
-      if (!PyErr_Occurred()) PyErr_SetString(PyExc_KeyboardInterrupt, "");
-      return nullptr;
-    case col::RunStatus::OutOfMemory: return PyErr_NoMemory();
-  }
-  return nullptr;
-}
-
-#define VT_KWLIST(...) \
-  static const char* names_[] = {__VA_ARGS__, "errors", "threads", nullptr}; \
-  char** names = const_cast<char**>(names_)
-
-// ---------------------------------------------------------------- parsing
-
-PyObject* fn_parse(PyObject*, PyObject* args, PyObject* kwargs) {
-  return column_call([&]() -> PyObject* {
-    VT_KWLIST("texts", "timezone");
-    PyObject *texts, *timezone, *errors = nullptr, *threads = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|$OO:parse", names, &texts, &timezone, &errors, &threads))
-      return nullptr;
-    Options opt;
-    tz::ZoneId zone = tz::utc_zone();
-    if (!load_zone(timezone, &zone) || !load_options(errors, threads, opt)) return nullptr;
-    TextInput in;
-    InputHold hold;
-    if (!load_text_column(texts, "texts", in, hold)) return nullptr;
-    return run_column(opt, hold, "texts", in.length(), [&](const Job& job) { return col::parse_column(job, in, zone); });
-  });
-}
-
-PyObject* fn_parse_format(PyObject*, PyObject* args, PyObject* kwargs) {
-  return column_call([&]() -> PyObject* {
-    VT_KWLIST("texts", "pattern", "timezone");
-    PyObject *texts, *pattern_obj, *timezone, *errors = nullptr, *threads = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO|$OO:parse_format", names, &texts, &pattern_obj, &timezone,
-                                     &errors, &threads))
-      return nullptr;
-    Options opt;
-    std::string_view pattern;
-    tz::ZoneId zone = tz::utc_zone();
-    if (!load_str(pattern_obj, "pattern", &pattern) || !load_zone(timezone, &zone) ||
-        !check(fmt::pattern_fault(pattern)) || !load_options(errors, threads, opt))
-      return nullptr;
-    TextInput in;
-    InputHold hold;
-    if (!load_text_column(texts, "texts", in, hold)) return nullptr;
-    return run_column(opt, hold, "texts", in.length(),
-                      [&](const Job& job) { return col::parse_format_column(job, in, pattern, zone); });
-  });
-}
-
-// ---------------------------------------------------------------- formatting
-
-PyObject* fn_to_iso(PyObject*, PyObject* args, PyObject* kwargs) {
-  return column_call([&]() -> PyObject* {
-    VT_KWLIST("times", "timezone");
-    PyObject *times, *timezone, *errors = nullptr, *threads = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|$OO:to_iso", names, &times, &timezone, &errors, &threads))
-      return nullptr;
-    Options opt;
-    tz::ZoneId zone = tz::utc_zone();
-    if (!load_zone(timezone, &zone) || !load_options(errors, threads, opt)) return nullptr;
-    IntInput in;
-    InputHold hold;
-    std::string own;
-    if (!load_int_column(times, "times", true, in, hold, &own) || !load_zone_or_own(timezone, own, &zone))
-      return nullptr;
-    return run_column(opt, hold, "times", in.length(), [&](const Job& job) { return col::to_iso_column(job, in, zone); });
-  });
-}
-
-PyObject* fn_format(PyObject*, PyObject* args, PyObject* kwargs) {
-  return column_call([&]() -> PyObject* {
-    VT_KWLIST("times", "pattern", "timezone");
-    PyObject *times, *pattern_obj, *timezone, *errors = nullptr, *threads = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO|$OO:format", names, &times, &pattern_obj, &timezone, &errors,
-                                     &threads))
-      return nullptr;
-    Options opt;
-    std::string_view pattern;
-    tz::ZoneId zone = tz::utc_zone();
-    if (!load_str(pattern_obj, "pattern", &pattern) || !load_zone(timezone, &zone) ||
-        !check(fmt::pattern_fault(pattern)) || !load_options(errors, threads, opt))
-      return nullptr;
-    IntInput in;
-    InputHold hold;
-    std::string own;
-    if (!load_int_column(times, "times", true, in, hold, &own) || !load_zone_or_own(timezone, own, &zone))
-      return nullptr;
-    return run_column(opt, hold, "times", in.length(), [&](const Job& job) { return col::format_column(job, in, pattern, zone); });
-  });
-}
-
-PyObject* fn_format_locale(PyObject*, PyObject* args, PyObject* kwargs) {
-  return column_call([&]() -> PyObject* {
-    VT_KWLIST("times", "pattern", "timezone", "locale");
-    PyObject *times, *pattern_obj, *timezone, *locale_obj, *errors = nullptr, *threads = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOOO|$OO:format_locale", names, &times, &pattern_obj, &timezone,
-                                     &locale_obj, &errors, &threads))
-      return nullptr;
-    Options opt;
-    std::string_view pattern;
-    OptText locale;
-    tz::ZoneId zone = tz::utc_zone();
-    if (!load_str(pattern_obj, "pattern", &pattern) || !load_zone(timezone, &zone) ||
-        !load_opt_str(locale_obj, "locale", &locale))
-      return nullptr;
-    auto pack = lookup_locale(locale);
-    if (!check(pack) || !load_options(errors, threads, opt)) return nullptr;
-    IntInput in;
-    InputHold hold;
-    std::string own;
-    if (!load_int_column(times, "times", true, in, hold, &own) || !load_zone_or_own(timezone, own, &zone))
-      return nullptr;
-    return run_column(opt, hold, "times", in.length(),
-                      [&](const Job& job) { return col::format_locale_column(job, in, pattern, zone, **pack); });
-  });
-}
-
-// ---------------------------------------------------------------- fields and arithmetic
-
-PyObject* fn_get(PyObject*, PyObject* args, PyObject* kwargs) {
-  return column_call([&]() -> PyObject* {
-    VT_KWLIST("times", "field", "timezone");
-    PyObject *times, *field_obj, *timezone, *errors = nullptr, *threads = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO|$OO:get", names, &times, &field_obj, &timezone, &errors,
-                                     &threads))
-      return nullptr;
-    Options opt;
-    std::string_view field_text;
-    tz::ZoneId zone = tz::utc_zone();
-    if (!load_str(field_obj, "field", &field_text) || !load_zone(timezone, &zone)) return nullptr;
-    auto field = col::parse_get_field(field_text);
-    if (!check(field) || !load_options(errors, threads, opt)) return nullptr;
-    IntInput in;
-    InputHold hold;
-    std::string own;
-    if (!load_int_column(times, "times", true, in, hold, &own) || !load_zone_or_own(timezone, own, &zone))
-      return nullptr;
-    return run_column(opt, hold, "times", in.length(), [&](const Job& job) { return col::get_column(job, in, *field, zone); });
-  });
-}
-
-PyObject* add_or_subtract(PyObject* args, PyObject* kwargs, bool negate) {
-  return column_call([&]() -> PyObject* {
-    VT_KWLIST("times", "amount", "unit", "timezone");
-    PyObject *times, *amount_obj, *unit_obj, *timezone, *errors = nullptr, *threads = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, negate ? "OOOO|$OO:subtract" : "OOOO|$OO:add", names, &times,
-                                     &amount_obj, &unit_obj, &timezone, &errors, &threads))
-      return nullptr;
-    Options opt;
-    int64_t amount = 0;
-    const bool scalar = is_scalar(amount_obj);
-    if (scalar && !load_int(amount_obj, &amount)) return prefix_argument_error("amount"), nullptr;
-    TimeUnit unit;
-    tz::ZoneId zone = tz::utc_zone();
-    if (!load_unit(unit_obj, &unit) || !load_zone(timezone, &zone) || !load_options(errors, threads, opt))
-      return nullptr;
-    IntInput in, amounts;
-    InputHold hold;
-    std::string own;
-    if (!load_int_column(times, "times", true, in, hold, &own) || !load_zone_or_own(timezone, own, &zone))
-      return nullptr;
-    if (scalar)
-      return run_column(opt, hold, "times", in.length(),
-                        [&](const Job& job) { return col::add_column(job, in, amount, unit, zone, negate); });
-    if (!load_int_column(amount_obj, "amount", false, amounts, hold) ||
-        !same_length(in.length(), amounts.length(), "times", "amount"))
-      return nullptr;
-    return run_column(opt, hold, "times", in.length(),
-                      [&](const Job& job) { return col::add_column(job, in, amounts, unit, zone, negate); });
-  });
-}
-
-PyObject* fn_add(PyObject*, PyObject* args, PyObject* kwargs) { return add_or_subtract(args, kwargs, false); }
-PyObject* fn_subtract(PyObject*, PyObject* args, PyObject* kwargs) { return add_or_subtract(args, kwargs, true); }
-
-PyObject* start_or_end(PyObject* args, PyObject* kwargs, bool end) {
-  return column_call([&]() -> PyObject* {
-    VT_KWLIST("times", "unit", "timezone");
-    PyObject *times, *unit_obj, *timezone, *errors = nullptr, *threads = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, end ? "OOO|$OO:end_of" : "OOO|$OO:start_of", names, &times,
-                                     &unit_obj, &timezone, &errors, &threads))
-      return nullptr;
-    Options opt;
-    TimeUnit unit;
-    tz::ZoneId zone = tz::utc_zone();
-    if (!load_unit(unit_obj, &unit) || !load_zone(timezone, &zone) || !load_options(errors, threads, opt))
-      return nullptr;
-    IntInput in;
-    InputHold hold;
-    std::string own;
-    if (!load_int_column(times, "times", true, in, hold, &own) || !load_zone_or_own(timezone, own, &zone))
-      return nullptr;
-    return run_column(opt, hold, "times", in.length(), [&](const Job& job) {
-      return end ? col::end_of_column(job, in, unit, zone) : col::start_of_column(job, in, unit, zone);
-    });
-  });
-}
-
-PyObject* fn_start_of(PyObject*, PyObject* args, PyObject* kwargs) { return start_or_end(args, kwargs, false); }
-PyObject* fn_end_of(PyObject*, PyObject* args, PyObject* kwargs) { return start_or_end(args, kwargs, true); }
-
-PyObject* fn_diff(PyObject*, PyObject* args, PyObject* kwargs) {
-  return column_call([&]() -> PyObject* {
-    VT_KWLIST("times", "others", "unit", "as_float");
-    PyObject *times, *others_obj, *unit_obj, *as_float_obj, *errors = nullptr, *threads = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOOO|$OO:diff", names, &times, &others_obj, &unit_obj,
-                                     &as_float_obj, &errors, &threads))
-      return nullptr;
-    Options opt;
-    int64_t other = 0;
-    const bool scalar = is_scalar(others_obj);
-    if (scalar) {
-      if (time_type != nullptr && Py_TYPE(others_obj) == time_type)
-        other = reinterpret_cast<TimeObject*>(others_obj)->value.utc_ms;
-      else if (!load_int(others_obj, &other))
-        return prefix_argument_error("others"), nullptr;
-    }
-    TimeUnit unit;
-    bool as_float = false;
-    if (!load_unit(unit_obj, &unit)) return nullptr;
-    if (!load_bool(as_float_obj, &as_float)) return prefix_argument_error("as_float"), nullptr;
-    if (scalar && !ms_in_range(other)) return raise_time_error(TimeError::invalid_timestamp(other)), nullptr;
-    if (!load_options(errors, threads, opt)) return nullptr;
-    IntInput in, others;
-    InputHold hold;
-    if (!load_int_column(times, "times", true, in, hold)) return nullptr;
-    if (scalar)
-      return run_column(opt, hold, "times", in.length(), [&](const Job& job) { return col::diff_column(job, in, other, unit, as_float); });
-    if (!load_int_column(others_obj, "others", true, others, hold) ||
-        !same_length(in.length(), others.length(), "times", "others"))
-      return nullptr;
-    return run_column(opt, hold, "times", in.length(),
-                      [&](const Job& job) { return col::diff_column(job, in, others, unit, as_float); });
-  });
+ColumnOutcome diff_rows(const Job& job, const IntInput& times, const Instants& others, TimeUnit unit, bool as_float) {
+  return others.one ? col::diff_column(job, times, others.value, unit, as_float)
+                    : col::diff_column(job, times, others.column, unit, as_float);
 }
 
 // ---------------------------------------------------------------- unpickling
@@ -494,66 +60,60 @@ bool buffer_arg(PyObject* o, size_t expected, const char* what, col::Buffer& out
   return true;
 }
 
+constexpr char kRebuildDoc[] =
+    "_rebuild(kind, timezone, length, values, validity, data)\n--\n\nRebuilds a pickled column.";
+
 // Rebuilds a pickled column, checking every size and offset: pickles may come
 // from anywhere.
-PyObject* fn_rebuild(PyObject*, PyObject* args) {
-  return column_call([&]() -> PyObject* {
-    const char* kind_text;
-    PyObject *zone_obj, *values, *validity, *data;
-    Py_ssize_t length;
-    if (!PyArg_ParseTuple(args, "sOnOOO:_rebuild", &kind_text, &zone_obj, &length, &values, &validity, &data))
-      return nullptr;
-    auto c = std::make_shared<col::ColumnData>();
-    const std::string_view kind(kind_text);
-    static const col::ColumnKind kinds[] = {col::ColumnKind::Time, col::ColumnKind::Int, col::ColumnKind::Float,
-                                            col::ColumnKind::Bool, col::ColumnKind::Text};
-    bool known = false;
-    for (col::ColumnKind k : kinds)
-      if (kind == kind_name(k)) c->kind = k, known = true;
-    if (!known || length < 0 || values == Py_None) {
-      PyErr_SetString(PyExc_ValueError, "not a pickled column");
-      return nullptr;
-    }
-    const size_t n = static_cast<size_t>(length);
-    c->length = n;
-    if (c->kind == col::ColumnKind::Time) {
-      std::string_view name;
-      if (!load_str(zone_obj, "timezone", &name)) return nullptr;
-      const auto zone = tz::find_zone(name);
-      if (!zone) return raise_time_error(TimeError::invalid_timezone(name)), nullptr;
-      c->zone = *zone;
-    }
-    if (c->kind == col::ColumnKind::Text) {
-      if (!PyBytes_Check(values)) return PyErr_SetString(PyExc_TypeError, "not a pickled column"), nullptr;
-      c->large_offsets = static_cast<size_t>(PyBytes_GET_SIZE(values)) == (n + 1) * 8;
-    }
-    const size_t width = c->kind == col::ColumnKind::Text ? (c->large_offsets ? 8 : 4)
-                         : c->kind == col::ColumnKind::Bool ? 1 : 8;
-    const size_t rows = c->kind == col::ColumnKind::Text ? n + 1 : n;
-    if (n > (SIZE_MAX / 8) - 1 || !buffer_arg(values, rows * width, "values", c->values) ||
-        !buffer_arg(validity, (n + 7) / 8, "validity", c->validity))
-      return nullptr;
-    if (c->kind == col::ColumnKind::Text) {
-      const size_t bytes = data == Py_None ? 0 : static_cast<size_t>(PyBytes_Check(data) ? PyBytes_GET_SIZE(data) : 0);
-      if (!buffer_arg(data == Py_None ? Py_None : data, bytes, "data", c->data)) return nullptr;
-      if (c->data.empty() && !c->data.allocate(0)) return PyErr_NoMemory();
-      int64_t previous = 0;
-      for (size_t i = 0; i <= n; ++i) {
-        const int64_t at = c->offset_at(i);
-        if (at < previous || (i == 0 && at != 0) || static_cast<size_t>(at) > bytes) {
-          PyErr_SetString(PyExc_ValueError, "a pickled text column has offsets out of order or out of range");
-          return nullptr;
-        }
-        previous = at;
+PyObject* rebuild_column(std::string_view kind, PyObject* zone_obj, int64_t length, PyObject* values,
+                         PyObject* validity, PyObject* data) {
+  auto c = std::make_shared<col::ColumnData>();
+  static const col::ColumnKind kinds[] = {col::ColumnKind::Time, col::ColumnKind::Int, col::ColumnKind::Float,
+                                          col::ColumnKind::Bool, col::ColumnKind::Text};
+  bool known = false;
+  for (col::ColumnKind k : kinds)
+    if (kind == kind_name(k)) c->kind = k, known = true;
+  if (!known || length < 0 || values == Py_None) {
+    PyErr_SetString(PyExc_ValueError, "not a pickled column");
+    return nullptr;
+  }
+  const size_t n = static_cast<size_t>(length);
+  c->length = n;
+  if (c->kind == col::ColumnKind::Time) {
+    std::string_view name;
+    if (!load_text(zone_obj, &name)) return prefix_argument_error("timezone"), nullptr;
+    const auto zone = tz::find_zone(name);
+    if (!zone) return raise_time_error(TimeError::invalid_timezone(name)), nullptr;
+    c->zone = *zone;
+  }
+  if (c->kind == col::ColumnKind::Text) {
+    if (!PyBytes_Check(values)) return PyErr_SetString(PyExc_TypeError, "not a pickled column"), nullptr;
+    c->large_offsets = static_cast<size_t>(PyBytes_GET_SIZE(values)) == (n + 1) * 8;
+  }
+  const size_t width = c->kind == col::ColumnKind::Text ? (c->large_offsets ? 8 : 4)
+                       : c->kind == col::ColumnKind::Bool ? 1 : 8;
+  const size_t rows = c->kind == col::ColumnKind::Text ? n + 1 : n;
+  if (n > (SIZE_MAX / 8) - 1 || !buffer_arg(values, rows * width, "values", c->values) ||
+      !buffer_arg(validity, (n + 7) / 8, "validity", c->validity))
+    return nullptr;
+  if (c->kind == col::ColumnKind::Text) {
+    const size_t bytes = data == Py_None ? 0 : static_cast<size_t>(PyBytes_Check(data) ? PyBytes_GET_SIZE(data) : 0);
+    if (!buffer_arg(data == Py_None ? Py_None : data, bytes, "data", c->data)) return nullptr;
+    if (c->data.empty() && !c->data.allocate(0)) return PyErr_NoMemory();
+    int64_t previous = 0;
+    for (size_t i = 0; i <= n; ++i) {
+      const int64_t at = c->offset_at(i);
+      if (at < previous || (i == 0 && at != 0) || static_cast<size_t>(at) > bytes) {
+        PyErr_SetString(PyExc_ValueError, "a pickled text column has offsets out of order or out of range");
+        return nullptr;
       }
+      previous = at;
     }
-    for (size_t i = 0; i < n; ++i) c->null_count += c->valid(i) ? 0 : 1;
-    if (c->null_count == 0) c->validity.reset();
-    return new_column(std::move(c));
-  });
+  }
+  for (size_t i = 0; i < n; ++i) c->null_count += c->valid(i) ? 0 : 1;
+  if (c->null_count == 0) c->validity.reset();
+  return new_column(std::move(c));
 }
-
-#undef VT_KWLIST
 
 // ---------------------------------------------------------------- the conversions written in Python
 
@@ -633,33 +193,19 @@ PyObject* helper_namespace = nullptr;
 // ---------------------------------------------------------------- the module
 
 PyMethodDef functions[] = {
-    {"parse", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_parse)), METH_VARARGS | METH_KEYWORDS,
-     doc::columns_parse},
-    {"parse_format", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_parse_format)),
-     METH_VARARGS | METH_KEYWORDS,
-     doc::columns_parse_format},
-    {"to_iso", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_to_iso)), METH_VARARGS | METH_KEYWORDS,
-     doc::columns_to_iso},
-    {"format", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_format)), METH_VARARGS | METH_KEYWORDS,
-     doc::columns_format},
-    {"format_locale", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_format_locale)),
-     METH_VARARGS | METH_KEYWORDS,
-     doc::columns_format_locale},
-    {"get", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_get)), METH_VARARGS | METH_KEYWORDS,
-     doc::columns_get},
-    {"add", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_add)), METH_VARARGS | METH_KEYWORDS,
-     doc::columns_add},
-    {"subtract", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_subtract)),
-     METH_VARARGS | METH_KEYWORDS,
-     doc::columns_subtract},
-    {"start_of", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_start_of)),
-     METH_VARARGS | METH_KEYWORDS,
-     doc::columns_start_of},
-    {"end_of", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_end_of)), METH_VARARGS | METH_KEYWORDS,
-     doc::columns_end_of},
-    {"diff", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn_diff)), METH_VARARGS | METH_KEYWORDS,
-     doc::columns_diff},
-    {"_rebuild", fn_rebuild, METH_VARARGS, "Rebuilds a pickled column."},
+    column_function<"parse", doc::columns_parse, col::parse_column, "texts", "timezone">(),
+    column_function<"parse_format", doc::columns_parse_format, parse_format_rows, "texts", "pattern", "timezone">(),
+    column_function<"to_iso", doc::columns_to_iso, col::to_iso_column, "times", "timezone">(),
+    column_function<"format", doc::columns_format, format_rows, "times", "pattern", "timezone">(),
+    column_function<"format_locale", doc::columns_format_locale, col::format_locale_column, "times", "pattern", "timezone",
+                    "locale">(),
+    column_function<"get", doc::columns_get, col::get_column, "times", "field", "timezone">(),
+    column_function<"add", doc::columns_add, add_rows<false>, "times", "amount", "unit", "timezone">(),
+    column_function<"subtract", doc::columns_subtract, add_rows<true>, "times", "amount", "unit", "timezone">(),
+    column_function<"start_of", doc::columns_start_of, col::start_of_column, "times", "unit", "timezone">(),
+    column_function<"end_of", doc::columns_end_of, col::end_of_column, "times", "unit", "timezone">(),
+    column_function<"diff", doc::columns_diff, diff_rows, "times", "others", "unit", "as_float">(),
+    function<"_rebuild", kRebuildDoc, rebuild_column, "kind", "timezone", "length", "values", "validity", "data">(),
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -720,7 +266,7 @@ PyObject* columns_helper(const char* name) {
 }
 
 bool add_columns_module(PyObject* parent) {
-  PyObject* module = PyModule_Create2(&columns_def, 1013);
+  PyObject* module = PyModule_Create2(&columns_def, PYTHON_API_VERSION);
   if (module == nullptr) return false;
   PyObject* all = Py_BuildValue("[sssssssssssss]", "Column", "parse", "parse_format", "to_iso", "format",
                                 "format_locale", "get", "add", "subtract", "start_of", "end_of", "diff", "available_threads");

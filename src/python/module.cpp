@@ -57,7 +57,7 @@ bool add_function(PyObject* module, PyMethodDef* def) {
 }
 
 PyObject* create_module() {
-  PyObject* module = PyModule_Create2(&module_def, 1013);
+  PyObject* module = PyModule_Create2(&module_def, PYTHON_API_VERSION);
   if (module == nullptr) return nullptr;
 #ifdef Py_GIL_DISABLED
   // Safe without the interpreter lock: see docs/decisions/free-threading.md.

@@ -22,7 +22,7 @@
 #include <climits>
 #include <vector>
 
-#include "core/column_map.h"
+#include "columns/column_map.h"
 
 namespace varnel::col {
 namespace detail {

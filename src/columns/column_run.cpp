@@ -1,4 +1,4 @@
-#include "core/column_run.h"
+#include "columns/column_run.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "format/convert_pattern.h"
+#include "tokens/convert_pattern.h"
 
 namespace varnel::fmt {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/column_map.h"
+#include "columns/column_map.h"
 
 #include <new>
 

@@ -22,9 +22,9 @@
 #include <memory>
 #include <type_traits>
 
-#include "core/column_data.h"
-#include "core/column_run.h"
-#include "core/column_span.h"
+#include "columns/column_data.h"
+#include "columns/column_run.h"
+#include "columns/column_span.h"
 #include "core/time_error.h"
 #include "zone/zone_db.h"
 
@@ -291,4 +291,4 @@ ColumnOutcome build_text(const Job& job, const IntInput& times, size_t fixed_wid
 
 }  // namespace varnel::col
 
-#include "core/column_text.h"
+#include "columns/column_text.h"

@@ -1,4 +1,4 @@
-#include "core/column_data.h"
+#include "columns/column_data.h"
 
 #include <chrono>
 #include <cstdint>
