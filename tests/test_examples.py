@@ -135,7 +135,9 @@ def test_meeting_planner_week_between_the_clock_changes():
 
 
 def test_typed_example_runs():
-    # The program that mypy --strict checks against the stub also runs as it says.
+    # The program that mypy --strict checks against the stub also runs as it says. It uses
+    # the polars namespace, and polars has no free-threaded wheels.
+    pytest.importorskip("polars", reason="polars is not installed (test-frames extra)")
     out = subprocess.run([sys.executable, str(EXAMPLES.parent / "tests" / "typed_example.py")],
                          capture_output=True, text=True, check=True).stdout.splitlines()
     assert out[:3] == ["Monday 11 March 09:00", "Tuesday 12 March 09:00", "Wednesday 13 March 09:00"]
