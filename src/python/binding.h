@@ -68,6 +68,24 @@ struct FixedText {
   constexpr const char* c_str() const { return s.data(); }
 };
 
+// Compile-time text checks as plain loops, not string_view's find and
+// compare: GCC's -fsanitize=undefined adds null checks to those that it then
+// cannot evaluate at compile time on a template parameter object (a Lit).
+constexpr size_t index_of(std::string_view v, char c) {
+  for (size_t i = 0; i < v.size(); ++i)
+    if (v[i] == c) return i;
+  return std::string_view::npos;
+}
+constexpr bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+constexpr bool opens_with(std::string_view text, std::string_view start) {
+  return start.size() <= text.size() && same_text(text.substr(0, start.size()), start);
+}
+
 // "name(a, b)\n--\n\n" + body, or "name($self, a, b)\n--\n\n" + body.
 template <Lit Name, bool Self, Lit Body, Lit... Params>
 struct DocText {
@@ -124,7 +142,7 @@ inline constexpr Lit kModule = "";
 template <Lit P>
 struct BareName {
   static constexpr size_t length() {
-    const size_t eq = P.view().find('=');
+    const size_t eq = index_of(P.view(), '=');
     return eq == std::string_view::npos ? P.view().size() : eq;
   }
   static constexpr FixedText<length()> make() {
@@ -143,14 +161,14 @@ struct ParamList {
   static constexpr std::array<std::string_view, sizeof...(Params)> written{Params.view()...};
   static constexpr size_t star() {
     for (size_t i = 0; i < written.size(); ++i)
-      if (written[i] == "*") return i;
+      if (same_text(written[i], "*")) return i;
     return written.size();
   }
   static constexpr size_t count = sizeof...(Params) - (star() < sizeof...(Params) ? 1 : 0);
   static constexpr size_t positional = star();
   static constexpr size_t required_count() {
     size_t n = 0;
-    while (n < positional && written[n].find('=') == std::string_view::npos) ++n;
+    while (n < positional && index_of(written[n], '=') == std::string_view::npos) ++n;
     return n;
   }
   static constexpr size_t required = required_count();
@@ -165,7 +183,7 @@ struct ParamList {
   static constexpr std::array<const char*, count + 1> names = make_names();
   static constexpr bool defaults_last() {
     for (size_t i = required; i < positional; ++i)
-      if (written[i].find('=') == std::string_view::npos) return false;
+      if (index_of(written[i], '=') == std::string_view::npos) return false;
     return true;
   }
   static_assert(defaults_last(), "a required parameter follows one that may be left out");
@@ -563,7 +581,7 @@ PyMethodDef method() {
 template <Lit Name, bool Self, Lit... Params>
 constexpr bool opens_with_signature(std::string_view doc) {
   constexpr auto& signature = DocText<Name, Self, "", Params...>::value;
-  return doc.starts_with(std::string_view(signature.c_str()));
+  return opens_with(doc, std::string_view(signature.c_str()));
 }
 
 // An instance method whose docstring is `Doc`, its text signature included.
@@ -615,7 +633,7 @@ PyObject* call_from_tuple(PyObject* args, PyObject* kwargs) {
 template <Lit Name, Lit Doc, auto Fn, Lit... Params>
 PyMethodDef function() {
   static_assert(FnSig<decltype(Fn)>::arity == ParamList<Params...>::count, "parameter names must match the core function");
-  static_assert(Doc.view().starts_with(DocText<Name, false, "", Params...>::value.c_str()),
+  static_assert(opens_with(Doc.view(), DocText<Name, false, "", Params...>::value.c_str()),
                 "the docstring's signature names other parameters");
   return {Name.s, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fastcall<kModule, Name, Fn, false, Params...>)),
           METH_FASTCALL | METH_KEYWORDS, Doc.s};

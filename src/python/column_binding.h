@@ -298,8 +298,8 @@ PyObject* column_fastcall(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
 template <Lit Name, Lit Doc, auto Kernel, Lit... Params>
 PyMethodDef column_function() {
   static_assert(FnSig<decltype(Kernel)>::arity == sizeof...(Params) + 1, "parameter names must match the kernel");
-  static_assert(Doc.view().starts_with(
-                    DocText<Name, false, "", Params..., "*", "errors='raise'", "threads=None">::value.c_str()),
+  static_assert(opens_with(Doc.view(),
+                           DocText<Name, false, "", Params..., "*", "errors='raise'", "threads=None">::value.c_str()),
                 "the docstring's signature names other parameters");
   return {Name.s,
           reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(column_fastcall<Name, Kernel, Params...>)),
