@@ -90,19 +90,6 @@ struct IntChunk {
   }
 };
 
-struct IntInput {
-  std::vector<IntChunk> chunks;
-  ChunkStarts starts;
-
-  size_t length() const { return starts.length(); }
-  // Empty chunks are dropped: every chunk holds at least one row.
-  void add(const IntChunk& c) {
-    if (c.length == 0) return;
-    chunks.push_back(c);
-    starts.add(c.length);
-  }
-};
-
 // A time in the chunk's unit as milliseconds: false when it overflows.
 inline bool scale_to_ms(int64_t v, TimeScale scale, int64_t* ms) {
   if (scale.div > 1) {
@@ -213,17 +200,23 @@ struct TextChunk {
   }
 };
 
-struct TextInput {
-  std::vector<TextChunk> chunks;
+// A column as the chunks that hold its rows, in order.
+template <class Chunk>
+struct ChunkedInput {
+  std::vector<Chunk> chunks;
   ChunkStarts starts;
 
   size_t length() const { return starts.length(); }
-  void add(const TextChunk& c) {
+  // Empty chunks are dropped: every chunk holds at least one row.
+  void add(const Chunk& c) {
     if (c.length == 0) return;
     chunks.push_back(c);
     starts.add(c.length);
   }
 };
+
+using IntInput = ChunkedInput<IntChunk>;
+using TextInput = ChunkedInput<TextChunk>;
 
 // Output of a kernel: rows [0, length) of preallocated buffers. Null rows are
 // cleared in `validity`, which starts with every bit set; the driver hands
