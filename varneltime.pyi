@@ -1372,13 +1372,13 @@ class varnel_time:
         """
     # Python protocols.
     def __format__(self, format_spec: str) -> str:
-        """``f"{t:...}"``: a strftime pattern when the spec holds a "%", else ``format``'s English tokens.
+        """``f"{t:...}"``: a strftime pattern when the text after the colon holds a "%", else ``format``'s English tokens.
 
         A strftime pattern is read as ``datetime`` reads it, with the
         directives that ``datetime`` writes alike on every platform (``%a %A
         %b %B %d %e %f %F %G %H %I %j %m %M %p %S %T %u %U %V %w %W %y %Y %z
         %:z %%``); any other, ``%Z`` among them, raises ``ValueError`` naming
-        it. An empty spec gives ``str(t)``.
+        it. An empty text gives ``str(t)``.
 
         Example:
             >>> t = T.parse("2024-03-05 14:30", "Europe/Paris")

@@ -17,9 +17,9 @@ from varneltime import columns as C
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 STUBS = [ROOT / "varneltime.pyi", ROOT / "varneltime-columns.pyi"]
 
-spec = importlib.util.spec_from_file_location("gen_docstrings", ROOT / "tools" / "gen_docstrings.py")
-gen_docstrings = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(gen_docstrings)
+found = importlib.util.spec_from_file_location("gen_docstrings", ROOT / "tools" / "gen_docstrings.py")
+gen_docstrings = importlib.util.module_from_spec(found)
+found.loader.exec_module(gen_docstrings)
 
 SCOPES = {
     "varneltime": varneltime,

@@ -350,7 +350,7 @@ def test_empty_format_pattern_and_errors():
         format(t, 5)
 
 
-# A spec with a "%" is a strftime pattern: what datetime writes for the same wall-clock
+# A text with a "%" after the colon is a strftime pattern: what datetime writes for the same wall-clock
 # time, directive by directive (%Y, %G, %F and %:z apart: see below).
 STRFTIME = "%a|%A|%b|%B|%d|%e|%f|%H|%I|%j|%m|%M|%p|%S|%T|%u|%U|%V|%w|%W|%y|%z|%%"
 STRFTIME_ZONES = ["UTC", "Europe/Paris", "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe",
@@ -364,7 +364,7 @@ def with_colons(z):
 
 @PROPERTY
 @given(st.integers(FIRST_MS + 2 * 86_400_000, LAST_MS - 2 * 86_400_000), st.sampled_from(STRFTIME_ZONES))
-def test_strftime_spec_is_what_datetime_writes(ms, zone):
+def test_strftime_pattern_is_what_datetime_writes(ms, zone):
     t = T.from_unix_ms(ms, zone)
     dt = t.to_datetime()
     assert f"{t:{STRFTIME}}" == dt.strftime(STRFTIME)
@@ -373,7 +373,7 @@ def test_strftime_spec_is_what_datetime_writes(ms, zone):
                                    f"{with_colons(dt.strftime('%z'))}")
 
 
-@pytest.mark.parametrize("iso, zone, spec, expected", [
+@pytest.mark.parametrize("iso, zone, pattern, expected", [
     # Local mean time has seconds in its offset, and %z shows them as datetime does.
     ("1850-01-01 00:00", "America/New_York", "%H:%M:%S %z %:z", "00:00:00 -045602 -04:56:02"),
     ("2024-11-03T01:30:00.000-05:00", "America/New_York", "%H:%M %z", "01:30 -0500"),  # the repeated hour
@@ -381,10 +381,10 @@ def test_strftime_spec_is_what_datetime_writes(ms, zone):
     ("2024-12-30T09:00:00.000Z", "UTC", "%G-W%V-%u %U %W %j", "2025-W01-1 52 53 365"),
     ("2024-03-05T14:30:00.000+01:00", "Europe/Paris", "%Y YYYY %% %e", "2024 YYYY %  5"),  # tokens are text here
 ])
-def test_strftime_spec_cases(iso, zone, spec, expected):
+def test_strftime_pattern_cases(iso, zone, pattern, expected):
     t = T.parse(iso, zone)
-    assert format(t, spec) == f"{t:{spec}}" == "{:{}}".format(t, spec) == expected
-    assert f"{t:{spec.replace('%:z', '%z')}}" == t.to_datetime().strftime(spec.replace('%:z', '%z'))
+    assert format(t, pattern) == f"{t:{pattern}}" == "{:{}}".format(t, pattern) == expected
+    assert f"{t:{pattern.replace('%:z', '%z')}}" == t.to_datetime().strftime(pattern.replace('%:z', '%z'))
 
 
 ERA_YEARS = 400  # the Gregorian calendar repeats itself every 400 years, weekdays included
@@ -410,19 +410,19 @@ def test_strftime_years_outside_what_datetime_holds(year, month0, date):
     assert f"{t:%Y|%G|%F}" == f"{written(year)}|{written(iso_year)}|{written(year)}-{dt:%m-%d}"
 
 
-@pytest.mark.parametrize("spec, directive, unfinished", [
+@pytest.mark.parametrize("pattern, directive, unfinished", [
     ("%H:%M %Z", "%Z", False),  # no abbreviations in the compiled zone data
     ("%c", "%c", False), ("%x", "%x", False), ("%X", "%X", False),  # the locale's
     ("%P", "%P", False), ("%s", "%s", False), ("%-d", "%-", False), ("%k", "%k", False),  # glibc's own
     ("%3f", "%3", False), ("%:Z", "%:Z", False), ("%E", "%E", False), ("x%\u00e9", "%\u00e9", False),
     ("%Y %", "%", True), ("%:", "%:", True), ("%", "%", True),
 ])
-def test_strftime_spec_errors_name_the_directive(spec, directive, unfinished):
+def test_strftime_pattern_errors_name_the_directive(pattern, directive, unfinished):
     t = VALUES[0]
     with pytest.raises(ValueError) as e:
-        f"{t:{spec}}"
+        f"{t:{pattern}}"
     where = f'unfinished directive "{directive}" at the end' if unfinished else f'unknown directive "{directive}"'
-    assert str(e.value) == f"Invalid format pattern: {spec} ({where})"
+    assert str(e.value) == f"Invalid format pattern: {pattern} ({where})"
 
 
 def test_zoneinfo_is_imported_on_first_use_only():

@@ -294,9 +294,9 @@ def generator():
     import pathlib
 
     path = pathlib.Path(__file__).resolve().parents[1] / "tools" / "gen_zones.py"
-    module_spec = importlib.util.spec_from_file_location("gen_zones", path)
-    gen = importlib.util.module_from_spec(module_spec)
-    module_spec.loader.exec_module(gen)
+    found = importlib.util.spec_from_file_location("gen_zones", path)
+    gen = importlib.util.module_from_spec(found)
+    found.loader.exec_module(gen)
     return gen
 
 

@@ -32,9 +32,9 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 def stub_text(scope, kind):
     """The stub's docstring of a module ("varneltime", "columns") or class ("VarnelTime") of that scope."""
-    spec = importlib.util.spec_from_file_location("gen_docstrings", ROOT / "tools" / "gen_docstrings.py")
-    gen = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(gen)
+    found = importlib.util.spec_from_file_location("gen_docstrings", ROOT / "tools" / "gen_docstrings.py")
+    gen = importlib.util.module_from_spec(found)
+    found.loader.exec_module(gen)
     for stub in ("varneltime.pyi", "varneltime-columns.pyi"):
         for entry_scope, _, entry_kind, _, text in gen.read_stub(ROOT / stub):
             if (entry_scope, entry_kind) == (scope, kind):

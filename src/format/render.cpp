@@ -315,20 +315,20 @@ Result<InlineText> format_time(const Time& t, std::string_view pattern) {
   return render_text(items, *reading);
 }
 
-Result<InlineText> format_spec(const Time& t, std::string_view spec) {
-  if (spec.empty()) {
+Result<InlineText> format_any(const Time& t, std::string_view text) {
+  if (text.empty()) {
     Result<InlineText> out(std::in_place);
     out->heap = repr(t);
     out->size = out->heap.size();
     out->on_heap = true;
     return out;
   }
-  if (std::memchr(spec.data(), '%', spec.size()) == nullptr) return format_time(t, spec);
+  if (std::memchr(text.data(), '%', text.size()) == nullptr) return format_time(t, text);
   auto reading = local_reading(t);
   if (!reading) return reading.error();
   fmt::DirectiveList items;
-  const fmt::PatternFault fault = fmt::compile_strftime(spec, items);
-  if (fault.found) return TimeError::invalid_pattern(spec, fault.directive, fault.unfinished);
+  const fmt::PatternFault fault = fmt::compile_strftime(text, items);
+  if (fault.found) return TimeError::invalid_pattern(text, fault.directive, fault.unfinished);
   return render_text(items, *reading);
 }
 

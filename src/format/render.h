@@ -16,10 +16,10 @@ namespace varnel {
 // The method format(pattern).
 Result<InlineText> format_time(const Time& t, std::string_view pattern);
 
-// format(t, spec) and f"{t:spec}": the empty spec is the repr, a spec with a
+// format(t, text) and f"{t:text}": the empty text is the repr, a text with a
 // "%" a strftime pattern as Python's datetime reads it (format/strftime.h), any
 // other a format() pattern.
-Result<InlineText> format_spec(const Time& t, std::string_view spec);
+Result<InlineText> format_any(const Time& t, std::string_view text);
 
 namespace fmt {
 

@@ -1,5 +1,5 @@
-// strftime patterns, as Python's datetime reads them: the format spec of an
-// f-string that holds a "%" (f"{t:%a %d %b %Y}"). For 2024-03-05 14:30:07.042 in
+// strftime patterns, as Python's datetime reads them: the text after the
+// colon of an f-string field that holds a "%" (f"{t:%a %d %b %Y}"). For 2024-03-05 14:30:07.042 in
 // Asia/Kolkata, as datetime writes the same wall-clock time:
 //   "%a %d %b %Y, %I:%M %p"  ->  "Tue 05 Mar 2024, 02:30 PM"
 //   "%H:%M:%S.%f%z"          ->  "14:30:07.042000+0530"

@@ -140,7 +140,7 @@ auto& method_table() {
                  calendar_phrase, "reference", "locale">(),
       method_doc<kTime, "clamp", doc::VarnelTime_clamp, clamp_between, "start", "end">(),
       // Python protocols.
-      method_doc<kTime, "__format__", doc::VarnelTime___format__, format_spec, "format_spec">(),
+      method_doc<kTime, "__format__", doc::VarnelTime___format__, format_any, "format_spec">(),
       copy_method(doc::VarnelTime___copy__),
       deepcopy_method(doc::VarnelTime___deepcopy__),
       {nullptr, nullptr, 0, nullptr},
